@@ -1,0 +1,149 @@
+// The PC hardware that both machines share: display memory, the BIOS data area, the
+// video BIOS (modes, pages, cursor, scrolling, palette), the teletype output that DOS
+// uses on the console, the BIOS keyboard buffer, interrupt vectors and the break flag.
+// A machine derives from it and adds its clock, its keys, its files and its handles.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "platform/Pc.h"
+
+namespace oxu::platform {
+
+// What changed on the display, as a machine is told after each change.
+enum class DisplayChangeKind : std::uint8_t {
+    Memory,          // display memory bytes [linear, linear + size)
+    Palette,         // one palette register
+    WholePalette,    // all 16 registers and the border
+    Border,
+    CursorPosition,  // the hardware cursor
+    CursorShape,
+    ShownPage,
+    Mode,            // a mode set: everything may have changed
+};
+
+struct DisplayChange {
+    DisplayChangeKind kind;
+    std::uint32_t linear = 0;  // Memory
+    std::uint32_t size = 0;    // Memory
+    std::uint8_t reg = 0;      // Palette
+};
+
+// How a machine is built: the display it has and how it was left when the program started.
+struct DisplaySetup {
+    VideoAdapter adapter = VideoAdapter::Vga;
+    std::uint8_t mode = videomode::text80x25;
+    std::uint8_t rows = 25;  // 25, or 43/50 on EGA/VGA
+    std::uint8_t activePage = 0;
+    BiosPosition cursor{0, 0};
+    CursorShape cursorShape{6, 7};
+    bool knowsRowCount = true;  // the BIOS answers the character generator query
+};
+
+class EmulatedPc : public Pc {
+public:
+    static constexpr std::uint32_t displayMemoryStart = 0xB0000;
+    static constexpr std::uint32_t displayMemorySize = 0x10000;
+    static constexpr std::uint32_t biosDataStart = 0x400;
+    static constexpr std::uint32_t biosDataSize = 0x100;
+    static constexpr std::size_t keyboardBufferCapacity = 15;
+
+    explicit EmulatedPc(const DisplaySetup& setup);
+
+    // Video BIOS
+    VideoState videoState() override;
+    VideoAdapter videoAdapter() override { return adapter_; }
+    std::uint8_t lastRowNumber(std::uint8_t assumed) override;
+    void setVideoMode(std::uint8_t mode) override;
+    void setCursorShape(CursorShape shape) override;
+    void setCursorPosition(std::uint8_t page, BiosPosition position) override;
+    CursorInfo cursor(std::uint8_t page) override;
+    void showPage(std::uint8_t page) override;
+    void scrollUp(std::uint8_t lines, BiosPosition topLeft, BiosPosition bottomRight,
+                  std::uint8_t fillAttribute) override;
+    void writeCharacters(std::uint8_t page, std::uint8_t glyph, std::uint8_t attribute,
+                         std::uint16_t count) override;
+    void setBorderColor(std::uint8_t color) override;
+    void setPaletteRegister(std::uint8_t reg, std::uint8_t value) override;
+    void setAllPaletteRegisters(const PaletteTable& table) override;
+
+    // Memory
+    void writeMemory(FarAddress at, std::span<const std::uint8_t> bytes) override;
+    void readMemory(FarAddress at, std::span<std::uint8_t> bytes) override;
+
+    // Keyboard
+    bool extendedKeyboard() override { return extendedKeyboard_; }
+    std::optional<BiosKey> peekKey(bool extendedFunctions) override;
+    BiosKey takeKey(bool extendedFunctions) override;
+
+    // DOS process state kept in the PC
+    std::uint32_t interruptVector(std::uint8_t number) override;
+    void setInterruptVector(std::uint8_t number, std::uint32_t handler) override;
+    bool extendedBreakChecking() override { return breakChecking_; }
+    void setExtendedBreakChecking(bool on) override { breakChecking_ = on; }
+
+    // --- For machines and tests: the display as it is shown -------------------------
+    std::uint8_t mode() const { return mode_; }
+    std::uint8_t columns() const { return columns_; }
+    std::uint8_t rows() const { return rows_; }
+    std::uint8_t activePage() const { return activePage_; }
+    std::uint16_t textSegment() const { return mode_ == videomode::monoText80x25 ? 0xB000 : 0xB800; }
+    std::uint32_t pageSize() const;
+    std::uint32_t pageStart(std::uint8_t page) const;
+    // The cells of the shown page, glyph and attribute bytes, row after row.
+    std::span<const std::uint8_t> shownCells() const;
+    std::uint8_t paletteRegister(std::uint8_t reg) const { return palette_.at(reg); }
+    std::uint8_t border() const { return border_; }
+    BiosPosition hardwareCursor() const { return hardwareCursor_; }
+    CursorShape cursorShape() const { return cursorShape_; }
+    bool textModeShown() const { return isTextMode(mode_); }
+    // The display memory byte at a linear address in B0000h-BFFFFh.
+    std::uint8_t displayByte(std::uint32_t linear) const;
+    std::size_t keysWaiting() const { return keyboard_.size(); }
+
+    // Puts a key into the BIOS buffer as the keyboard interrupt would; false when the
+    // buffer is full and the key is lost.
+    bool pushKey(BiosKey key);
+    void clearKeyboardBuffer() { keyboard_.clear(); }
+    void setExtendedKeyboard(bool on) { extendedKeyboard_ = on; }
+
+    static PaletteTable defaultPaletteFor(VideoAdapter adapter, std::uint8_t mode);
+
+protected:
+    // Told after every change to what the display shows.
+    virtual void displayChanged(const DisplayChange& change) = 0;
+    // Waits until a key is in the buffer (takeKey on an empty buffer).
+    virtual void waitForKey() = 0;
+    // DOS console output: the teletype at the active page's cursor.
+    void teletype(std::uint8_t byte);
+
+private:
+    std::uint8_t* memoryAt(std::uint32_t linear);
+    const std::uint8_t* memoryAt(std::uint32_t linear) const;
+    void storeCell(std::uint32_t linear, std::uint8_t glyph, std::uint8_t attribute);
+    void scrollPage(std::uint8_t page, std::uint8_t lines, BiosPosition topLeft,
+                    BiosPosition bottomRight, std::uint8_t fillAttribute);
+    void resetDisplay(std::uint8_t mode);
+
+    VideoAdapter adapter_;
+    bool knowsRowCount_;
+    std::uint8_t mode_ = videomode::text80x25;
+    std::uint8_t columns_ = 80;
+    std::uint8_t rows_ = 25;
+    std::uint8_t activePage_ = 0;
+    BiosPosition hardwareCursor_{};
+    CursorShape cursorShape_{};
+    PaletteTable palette_{};
+    std::uint8_t border_ = 0;
+    std::vector<std::uint8_t> displayMemory_;
+    std::array<std::uint8_t, biosDataSize> biosData_{};
+    std::deque<BiosKey> keyboard_;
+    bool extendedKeyboard_ = true;
+    bool breakChecking_ = false;
+    std::map<std::uint8_t, std::uint32_t> vectors_;
+};
+
+}  // namespace oxu::platform
