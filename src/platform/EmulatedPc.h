@@ -15,14 +15,14 @@ namespace oxu::platform {
 
 // What changed on the display, as a machine is told after each change.
 enum class DisplayChangeKind : std::uint8_t {
-    Memory,          // display memory bytes [linear, linear + size)
-    Palette,         // one palette register
-    WholePalette,    // all 16 registers and the border
+    Memory,        // display memory bytes [linear, linear + size)
+    Palette,       // one palette register
+    WholePalette,  // all 16 registers and the border
     Border,
     CursorPosition,  // the hardware cursor
     CursorShape,
     ShownPage,
-    Mode,            // a mode set: everything may have changed
+    Mode,  // a mode set: everything may have changed
 };
 
 struct DisplayChange {
@@ -44,7 +44,7 @@ struct DisplaySetup {
 };
 
 class EmulatedPc : public Pc {
-public:
+  public:
     static constexpr std::uint32_t displayMemoryStart = 0xB0000;
     static constexpr std::uint32_t displayMemorySize = 0x10000;
     static constexpr std::uint32_t biosDataStart = 0x400;
@@ -90,7 +90,9 @@ public:
     std::uint8_t columns() const { return columns_; }
     std::uint8_t rows() const { return rows_; }
     std::uint8_t activePage() const { return activePage_; }
-    std::uint16_t textSegment() const { return mode_ == videomode::monoText80x25 ? 0xB000 : 0xB800; }
+    std::uint16_t textSegment() const {
+        return mode_ == videomode::monoText80x25 ? 0xB000 : 0xB800;
+    }
     std::uint32_t pageSize() const;
     std::uint32_t pageStart(std::uint8_t page) const;
     // The cells of the shown page, glyph and attribute bytes, row after row.
@@ -112,7 +114,7 @@ public:
 
     static PaletteTable defaultPaletteFor(VideoAdapter adapter, std::uint8_t mode);
 
-protected:
+  protected:
     // Told after every change to what the display shows.
     virtual void displayChanged(const DisplayChange& change) = 0;
     // Waits until a key is in the buffer (takeKey on an empty buffer).
@@ -120,7 +122,7 @@ protected:
     // DOS console output: the teletype at the active page's cursor.
     void teletype(std::uint8_t byte);
 
-private:
+  private:
     std::uint8_t* memoryAt(std::uint32_t linear);
     const std::uint8_t* memoryAt(std::uint32_t linear) const;
     void storeCell(std::uint32_t linear, std::uint8_t glyph, std::uint8_t attribute);

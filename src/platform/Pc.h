@@ -11,7 +11,7 @@
 namespace oxu::platform {
 
 class Pc {
-public:
+  public:
     virtual ~Pc() = default;
 
     // --- Video BIOS -----------------------------------------------------------

@@ -10,7 +10,7 @@ namespace oxu::platform {
 
 // What the video BIOS reports as the display hardware.
 enum class VideoAdapter : std::uint8_t {
-    Vga,          // VGA with a colour display
+    Vga,  // VGA with a colour display
     Mcga,
     EgaColor350,  // EGA driving an enhanced (350-line) colour display
     EgaColor200,  // EGA driving a 200-line colour display
@@ -34,8 +34,12 @@ constexpr std::uint8_t text80x25 = 3;
 constexpr std::uint8_t monoText80x25 = 7;
 }  // namespace videomode
 
-constexpr bool isTextMode(std::uint8_t mode) { return mode <= 3 || mode == 7; }
-constexpr std::uint8_t columnsOfTextMode(std::uint8_t mode) { return mode <= 1 ? 40 : 80; }
+constexpr bool isTextMode(std::uint8_t mode) {
+    return mode <= 3 || mode == 7;
+}
+constexpr std::uint8_t columnsOfTextMode(std::uint8_t mode) {
+    return mode <= 1 ? 40 : 80;
+}
 
 // Result of "get current video state".
 struct VideoState {

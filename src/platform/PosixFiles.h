@@ -12,7 +12,7 @@
 namespace oxu::platform {
 
 class PosixFiles {
-public:
+  public:
     PosixFiles() = default;
     ~PosixFiles();
     PosixFiles(const PosixFiles&) = delete;
@@ -28,7 +28,7 @@ public:
     void closeAll();
     std::size_t openCount() const { return open_.size(); }
 
-private:
+  private:
     std::map<std::uint16_t, int> open_;  // DOS handle -> file descriptor
     std::uint16_t nextHandle_ = 5;       // 0-4 are the standard handles
 };

@@ -1,0 +1,39 @@
+// The 16-bit number of a run-time error: a class in the high byte, a code in the low.
+#pragma once
+
+#include <cstdint>
+
+namespace oxu::fatal {
+
+struct ErrorNumber {
+    std::uint16_t value = 0;
+
+    // A plain code (class 0) counts as a failure of a console operation (class 10h).
+    constexpr ErrorNumber normalized() const {
+        return (value >> 8) == 0 ? ErrorNumber{std::uint16_t(0x1000 | value)} : *this;
+    }
+    constexpr std::uint8_t errorClass() const { return std::uint8_t(value >> 8); }
+    constexpr std::uint8_t code() const { return std::uint8_t(value & 0xFF); }
+    friend constexpr bool operator==(ErrorNumber, ErrorNumber) = default;
+};
+
+namespace errors {
+constexpr ErrorNumber illegalFunctionCall{5};
+constexpr ErrorNumber outOfStringSpace{14};
+constexpr ErrorNumber fileNotFound{53};
+constexpr ErrorNumber badFileMode{54};
+constexpr ErrorNumber deviceIoError{57};
+constexpr ErrorNumber deviceUnavailable{68};
+constexpr ErrorNumber permissionDenied{70};
+constexpr ErrorNumber diskNotReady{71};
+constexpr ErrorNumber diskMediaError{72};
+constexpr ErrorNumber pathFileAccessError{75};
+constexpr ErrorNumber pathNotFound{76};
+constexpr ErrorNumber requiresNewerDos{0x9800};
+constexpr ErrorNumber outOfMemory{0x9802};
+constexpr ErrorNumber stackOverflow{0x9A00};
+constexpr ErrorNumber floatingPointNotLoaded{0x9A02};
+constexpr ErrorNumber integerDivideByZero{0x9A03};
+}  // namespace errors
+
+}  // namespace oxu::fatal

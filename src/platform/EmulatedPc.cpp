@@ -1,0 +1,321 @@
+#include "platform/EmulatedPc.h"
+
+#include <algorithm>
+
+namespace oxu::platform {
+namespace {
+
+constexpr std::uint32_t cursorWordsOffset = 0x50;  // 8 words, one a page: column, row
+
+constexpr PaletteTable vgaDefault = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63, 0};
+constexpr PaletteTable ega200Default = {0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23, 0};
+constexpr PaletteTable monoDefault = {0, 8, 8, 8, 8, 8, 8, 8, 0, 24, 24, 24, 24, 24, 24, 24, 0};
+
+CursorShape defaultShapeFor(std::uint8_t mode) {
+    return mode == videomode::monoText80x25 ? CursorShape{0x0B, 0x0C} : CursorShape{0x06, 0x07};
+}
+
+}  // namespace
+
+EmulatedPc::EmulatedPc(const DisplaySetup& setup)
+    : adapter_(setup.adapter),
+      knowsRowCount_(setup.knowsRowCount),
+      displayMemory_(displayMemorySize, 0) {
+    resetDisplay(setup.mode);
+    rows_ = setup.rows;
+    activePage_ = setup.activePage;
+    biosData_[cursorWordsOffset + 2 * (activePage_ & 7)] = setup.cursor.column;
+    biosData_[cursorWordsOffset + 2 * (activePage_ & 7) + 1] = setup.cursor.row;
+    hardwareCursor_ = setup.cursor;
+    cursorShape_ = setup.cursorShape;
+    biosData_[0x60] = setup.cursorShape.endLine;
+    biosData_[0x61] = setup.cursorShape.startLine;
+}
+
+PaletteTable EmulatedPc::defaultPaletteFor(VideoAdapter adapter, std::uint8_t mode) {
+    if (mode == videomode::monoText80x25) return monoDefault;
+    if (adapter == VideoAdapter::EgaColor200) return ega200Default;
+    return vgaDefault;
+}
+
+void EmulatedPc::resetDisplay(std::uint8_t mode) {
+    mode_ = mode;
+    columns_ = isTextMode(mode)
+                   ? columnsOfTextMode(mode)
+                   : (mode == 4 || mode == 5 || mode == 0x0D || mode == 0x13 ? 40 : 80);
+    rows_ = 25;
+    activePage_ = 0;
+    for (std::uint32_t page = 0; page < 8; ++page) {
+        biosData_[cursorWordsOffset + 2 * page] = 0;
+        biosData_[cursorWordsOffset + 2 * page + 1] = 0;
+    }
+    hardwareCursor_ = {};
+    cursorShape_ = defaultShapeFor(mode);
+    if (hasPaletteRegisters(adapter_)) {
+        palette_ = defaultPaletteFor(adapter_, mode);
+        border_ = 0;
+    }
+    // A text mode set fills its memory with blanks in light grey; graphics modes clear to 0.
+    const std::uint32_t segmentStart = (mode == videomode::monoText80x25 ? 0xB0000 : 0xB8000);
+    for (std::uint32_t i = 0; i < 0x8000; i += 2) {
+        displayMemory_[segmentStart - displayMemoryStart + i] = isTextMode(mode) ? 0x20 : 0;
+        displayMemory_[segmentStart - displayMemoryStart + i + 1] = isTextMode(mode) ? 0x07 : 0;
+    }
+}
+
+VideoState EmulatedPc::videoState() {
+    return {mode_, columns_, activePage_};
+}
+
+std::uint8_t EmulatedPc::lastRowNumber(std::uint8_t assumed) {
+    return knowsRowCount_ ? std::uint8_t(rows_ - 1) : assumed;
+}
+
+void EmulatedPc::setVideoMode(std::uint8_t mode) {
+    resetDisplay(mode);
+    displayChanged({DisplayChangeKind::Mode});
+}
+
+void EmulatedPc::setCursorShape(CursorShape shape) {
+    cursorShape_ = shape;
+    biosData_[0x60] = shape.endLine;
+    biosData_[0x61] = shape.startLine;
+    displayChanged({DisplayChangeKind::CursorShape});
+}
+
+void EmulatedPc::setCursorPosition(std::uint8_t page, BiosPosition position) {
+    page &= 7;
+    biosData_[cursorWordsOffset + 2 * page] = position.column;
+    biosData_[cursorWordsOffset + 2 * page + 1] = position.row;
+    if (page == activePage_) {
+        hardwareCursor_ = position;
+        displayChanged({DisplayChangeKind::CursorPosition});
+    }
+}
+
+CursorInfo EmulatedPc::cursor(std::uint8_t page) {
+    page &= 7;
+    return {{biosData_[cursorWordsOffset + 2 * page + 1], biosData_[cursorWordsOffset + 2 * page]},
+            cursorShape_};
+}
+
+void EmulatedPc::showPage(std::uint8_t page) {
+    activePage_ = page & 7;
+    hardwareCursor_ = cursor(activePage_).position;
+    displayChanged({DisplayChangeKind::ShownPage});
+}
+
+std::uint32_t EmulatedPc::pageSize() const {
+    if (columns_ == 80 && rows_ == 25) return 0x1000;
+    if (columns_ == 40 && rows_ == 25) return 0x800;
+    return (std::uint32_t(columns_) * rows_ * 2 + 0xFF) & ~0xFFu;
+}
+
+std::uint32_t EmulatedPc::pageStart(std::uint8_t page) const {
+    return std::uint32_t(textSegment()) * 16 + std::uint32_t(page & 7) * pageSize();
+}
+
+std::span<const std::uint8_t> EmulatedPc::shownCells() const {
+    const std::uint32_t start = pageStart(activePage_) - displayMemoryStart;
+    const std::uint32_t size = std::uint32_t(columns_) * rows_ * 2;
+    if (start + size > displayMemorySize) return {};
+    return {displayMemory_.data() + start, size};
+}
+
+std::uint8_t EmulatedPc::displayByte(std::uint32_t linear) const {
+    const std::uint8_t* p = memoryAt(linear);
+    return p ? *p : 0;
+}
+
+std::uint8_t* EmulatedPc::memoryAt(std::uint32_t linear) {
+    if (linear >= displayMemoryStart && linear < displayMemoryStart + displayMemorySize)
+        return &displayMemory_[linear - displayMemoryStart];
+    if (linear >= biosDataStart && linear < biosDataStart + biosDataSize)
+        return &biosData_[linear - biosDataStart];
+    return nullptr;
+}
+
+const std::uint8_t* EmulatedPc::memoryAt(std::uint32_t linear) const {
+    return const_cast<EmulatedPc*>(this)->memoryAt(linear);
+}
+
+void EmulatedPc::storeCell(std::uint32_t linear, std::uint8_t glyph, std::uint8_t attribute) {
+    if (std::uint8_t* p = memoryAt(linear);
+        p && linear + 1 < displayMemoryStart + displayMemorySize) {
+        p[0] = glyph;
+        p[1] = attribute;
+    }
+}
+
+void EmulatedPc::writeMemory(FarAddress at, std::span<const std::uint8_t> bytes) {
+    const std::uint32_t start = at.linear();
+    std::uint32_t displayFirst = 0, displayLast = 0;
+    bool touchedDisplay = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint32_t linear = start + std::uint32_t(i);
+        if (std::uint8_t* p = memoryAt(linear)) {
+            *p = bytes[i];
+            if (linear >= displayMemoryStart) {
+                if (!touchedDisplay) displayFirst = linear;
+                displayLast = linear;
+                touchedDisplay = true;
+            }
+        }
+    }
+    if (touchedDisplay)
+        displayChanged({DisplayChangeKind::Memory, displayFirst, displayLast - displayFirst + 1});
+}
+
+void EmulatedPc::readMemory(FarAddress at, std::span<std::uint8_t> bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint8_t* p = memoryAt(at.linear() + std::uint32_t(i));
+        bytes[i] = p ? *p : 0;
+    }
+}
+
+void EmulatedPc::scrollPage(std::uint8_t page, std::uint8_t lines, BiosPosition topLeft,
+                            BiosPosition bottomRight, std::uint8_t fillAttribute) {
+    const int top = topLeft.row, left = topLeft.column;
+    const int bottom = std::min<int>(bottomRight.row, rows_ - 1);
+    const int right = std::min<int>(bottomRight.column, columns_ - 1);
+    if (top > bottom || left > right) return;
+    const int height = bottom - top + 1;
+    const int shift = (lines == 0 || lines >= height) ? height : lines;
+    const std::uint32_t base = pageStart(page);
+    auto cellAt = [&](int row, int column) {
+        return base + std::uint32_t(row * columns_ + column) * 2;
+    };
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column) {
+            const int from = row + shift;
+            if (from <= bottom) {
+                const std::uint8_t* src = memoryAt(cellAt(from, column));
+                storeCell(cellAt(row, column), src[0], src[1]);
+            } else {
+                storeCell(cellAt(row, column), 0x20, fillAttribute);
+            }
+        }
+    }
+    const std::uint32_t first = cellAt(top, 0);
+    displayChanged({DisplayChangeKind::Memory, first, cellAt(bottom, columns_ - 1) + 2 - first});
+}
+
+void EmulatedPc::scrollUp(std::uint8_t lines, BiosPosition topLeft, BiosPosition bottomRight,
+                          std::uint8_t fillAttribute) {
+    if (!isTextMode(mode_)) return;
+    scrollPage(activePage_, lines, topLeft, bottomRight, fillAttribute);
+}
+
+void EmulatedPc::writeCharacters(std::uint8_t page, std::uint8_t glyph, std::uint8_t attribute,
+                                 std::uint16_t count) {
+    if (!isTextMode(mode_) || count == 0) return;
+    const BiosPosition at = cursor(page).position;
+    const std::uint32_t cellsInPage = std::uint32_t(columns_) * rows_;
+    const std::uint32_t firstCell = std::uint32_t(at.row) * columns_ + at.column;
+    if (firstCell >= cellsInPage) return;
+    const std::uint32_t n = std::min<std::uint32_t>(count, cellsInPage - firstCell);
+    const std::uint32_t first = pageStart(page) + firstCell * 2;
+    for (std::uint32_t i = 0; i < n; ++i)
+        storeCell(first + 2 * i, glyph, attribute);
+    displayChanged({DisplayChangeKind::Memory, first, n * 2});
+}
+
+void EmulatedPc::setBorderColor(std::uint8_t color) {
+    border_ = color & 0x1F;
+    displayChanged({DisplayChangeKind::Border});
+}
+
+void EmulatedPc::setPaletteRegister(std::uint8_t reg, std::uint8_t value) {
+    if (!hasPaletteRegisters(adapter_)) return;
+    if (reg < 16) {
+        palette_[reg] = value & 0x3F;
+        displayChanged({DisplayChangeKind::Palette, 0, 0, reg});
+    } else if (reg == 17) {
+        border_ = value & 0x3F;
+        displayChanged({DisplayChangeKind::Border});
+    }
+}
+
+void EmulatedPc::setAllPaletteRegisters(const PaletteTable& table) {
+    if (!hasPaletteRegisters(adapter_)) return;
+    for (std::size_t i = 0; i < 16; ++i)
+        palette_[i] = table[i] & 0x3F;
+    border_ = table[16] & 0x3F;
+    displayChanged({DisplayChangeKind::WholePalette});
+}
+
+std::optional<BiosKey> EmulatedPc::peekKey(bool) {
+    if (keyboard_.empty()) return std::nullopt;
+    return keyboard_.front();
+}
+
+BiosKey EmulatedPc::takeKey(bool) {
+    while (keyboard_.empty())
+        waitForKey();
+    const BiosKey key = keyboard_.front();
+    keyboard_.pop_front();
+    return key;
+}
+
+bool EmulatedPc::pushKey(BiosKey key) {
+    if (keyboard_.size() >= keyboardBufferCapacity) return false;
+    keyboard_.push_back(key);
+    return true;
+}
+
+std::uint32_t EmulatedPc::interruptVector(std::uint8_t number) {
+    const auto it = vectors_.find(number);
+    return it == vectors_.end() ? 0xF000'0000u + number * 4u : it->second;
+}
+
+void EmulatedPc::setInterruptVector(std::uint8_t number, std::uint32_t handler) {
+    vectors_[number] = handler;
+}
+
+void EmulatedPc::teletype(std::uint8_t byte) {
+    if (!isTextMode(mode_)) return;
+    BiosPosition at = cursor(activePage_).position;
+    const std::uint8_t lastRow = std::uint8_t(rows_ - 1);
+    auto newLine = [&] {
+        if (at.row < lastRow) {
+            ++at.row;
+        } else {
+            const std::uint8_t* cell = memoryAt(pageStart(activePage_) +
+                                                (std::uint32_t(at.row) * columns_ + at.column) * 2);
+            const std::uint8_t fill = cell ? cell[1] : 0x07;
+            scrollPage(activePage_, 1, {0, 0}, {lastRow, std::uint8_t(columns_ - 1)}, fill);
+        }
+    };
+    switch (byte) {
+        case 0x07:  // bell: no sound here
+            break;
+        case 0x08:
+            if (at.column > 0) --at.column;
+            break;
+        case 0x0A:
+            newLine();
+            break;
+        case 0x0D:
+            at.column = 0;
+            break;
+        default: {
+            if (at.column >= columns_) {
+                at.column = 0;
+                newLine();
+            }
+            const std::uint32_t linear =
+                pageStart(activePage_) + (std::uint32_t(at.row) * columns_ + at.column) * 2;
+            if (std::uint8_t* cell = memoryAt(linear)) {
+                cell[0] = byte;
+                displayChanged({DisplayChangeKind::Memory, linear, 1});
+            }
+            if (++at.column >= columns_) {
+                at.column = 0;
+                newLine();
+            }
+        }
+    }
+    setCursorPosition(activePage_, at);
+}
+
+}  // namespace oxu::platform
