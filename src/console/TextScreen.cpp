@@ -1,0 +1,295 @@
+#include "console/TextScreen.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "fatal/FatalError.h"
+
+namespace oxu::console {
+
+using platform::BiosPosition;
+using platform::VideoAdapter;
+
+namespace {
+
+constexpr std::array<std::uint8_t, 16> fullPalette = {0,  1,  2,  3,  4,  5,  20, 7,
+                                                      56, 57, 58, 59, 60, 61, 62, 63};
+constexpr std::array<std::uint8_t, 16> ega200Palette = {0,  1,  2,  3,  4,  5,  6,  7,
+                                                        16, 17, 18, 19, 20, 21, 22, 23};
+constexpr std::array<std::uint8_t, 16> monoPalette = {0, 8,  8,  8,  8,  8,  8,  8,
+                                                      0, 24, 24, 24, 24, 24, 24, 24};
+constexpr std::array<std::uint8_t, 3> monoValues = {0, 8, 24};
+
+bool isMonochromeAdapter(VideoAdapter a) {
+    return a == VideoAdapter::Mda || a == VideoAdapter::Hercules || a == VideoAdapter::EgaMono;
+}
+
+bool isEgaOrVga(VideoAdapter a) {
+    return platform::hasPaletteRegisters(a);
+}
+
+// The row counts the console keeps in a text mode it finds.
+bool keepsRowCount(VideoAdapter a, int rows) {
+    if (rows == 25) return true;
+    if (rows == 43) return isEgaOrVga(a) && a != VideoAdapter::EgaColor200;
+    if (rows == 50) return a == VideoAdapter::Vga;
+    return false;
+}
+
+}  // namespace
+
+int TextScreen::maxPaletteValue() const {
+    switch (paletteKind_) {
+        case PaletteKind::Full:
+            return 63;
+        case PaletteKind::Ega200:
+            return 15;
+        case PaletteKind::Mono:
+            return 2;
+        case PaletteKind::None:
+            break;
+    }
+    return -1;
+}
+
+void TextScreen::probeDisplay() {
+    const platform::VideoState state = pc_.videoState();
+    displayPage_ = state.activePage;
+    adapter_ = pc_.videoAdapter();
+    const int rowsFound = pc_.lastRowNumber(24) + 1;
+
+    modeResetPending_ = !(platform::isTextMode(state.mode) && keepsRowCount(adapter_, rowsFound));
+    if (modeResetPending_) {
+        textMode_ = isMonochromeAdapter(adapter_) ? platform::videomode::monoText80x25
+                                                  : platform::videomode::text80x25;
+        columns_ = 80;
+        rows_ = 25;
+        displayPage_ = 0;
+    } else {
+        textMode_ = state.mode;
+        columns_ = state.columns;
+        rows_ = rowsFound;
+    }
+
+    windowTop_ = 1;
+    windowBottom_ = rows_ - 1;
+    foreground_ = 7;
+    background_ = 0;
+    border_ = 0;
+    attribute_ = composeAttribute(foreground_, background_);
+    cursorShown_ = false;
+    textSegment_ = textMode_ == platform::videomode::monoText80x25 ? 0xB000 : 0xB800;
+    if (!isEgaOrVga(adapter_)) {
+        paletteKind_ = PaletteKind::None;
+    } else if (textMode_ == platform::videomode::monoText80x25) {
+        paletteKind_ = PaletteKind::Mono;
+    } else if (adapter_ == VideoAdapter::EgaColor200) {
+        paletteKind_ = PaletteKind::Ega200;
+    } else {
+        paletteKind_ = PaletteKind::Full;
+    }
+    switch (paletteKind_) {
+        case PaletteKind::Full:
+            defaultPalette_ = fullPalette;
+            break;
+        case PaletteKind::Ega200:
+            defaultPalette_ = ega200Palette;
+            break;
+        case PaletteKind::Mono:
+            defaultPalette_ = monoPalette;
+            break;
+        case PaletteKind::None:
+            defaultPalette_ = {};
+            break;
+    }
+    prepared_ = false;
+
+    pc_.showPage(displayPage_);
+
+    const platform::CursorInfo dosCursor = pc_.cursor(displayPage_);
+    startCursorShape_ = dosCursor.shape;
+    scrollPending_ = false;
+    if (modeResetPending_) {
+        cursorRow_ = 1;
+        cursorColumn_ = 1;
+    } else {
+        cursorRow_ = std::clamp(dosCursor.position.row + 1, 1, rows_);
+        cursorColumn_ = std::clamp(dosCursor.position.column + 1, 1, columns_);
+        if (cursorRow_ == rows_) {
+            cursorRow_ = rows_ - 1;
+            scrollPending_ = true;
+        }
+    }
+}
+
+void TextScreen::prepareIfNeeded() {
+    if (!prepared_) prepareScreen();
+}
+
+void TextScreen::prepareScreen() {
+    prepared_ = true;
+    if (modeResetPending_) {
+        pc_.setVideoMode(textMode_);
+        pc_.showPage(displayPage_);
+        modeWasSet_ = true;
+        modeResetPending_ = false;
+    }
+    if (scrollPending_) {
+        scrollWindowUp();
+        scrollPending_ = false;
+    }
+    if (hasPalette()) loadDefaultPalette();
+}
+
+void TextScreen::fail() {
+    fatal::raiseFatalError(fatal::errors::illegalFunctionCall);
+}
+
+void TextScreen::loadDefaultPalette() {
+    platform::PaletteTable table{};
+    std::copy(defaultPalette_.begin(), defaultPalette_.end(), table.begin());
+    table[16] = std::uint8_t(border_);
+    pc_.setAllPaletteRegisters(table);
+}
+
+void TextScreen::placeCursor(int row, int column) {
+    pc_.setCursorPosition(displayPage_, {std::uint8_t(row - 1), std::uint8_t(column - 1)});
+    if (!cursorShown_ && pc_.cursor(displayPage_).shape != hiddenCursor)
+        pc_.setCursorShape(hiddenCursor);
+}
+
+void TextScreen::scrollWindowUp() {
+    pc_.scrollUp(1, {std::uint8_t(windowTop_ - 1), 0},
+                 {std::uint8_t(windowBottom_ - 1), std::uint8_t(columns_ - 1)}, attribute_);
+}
+
+void TextScreen::lineEnd() {
+    const int row = cursorRow_ >= rows_ ? windowBottom_ : cursorRow_;
+    if (row < windowBottom_) {
+        cursorRow_ = row + 1;
+    } else {
+        scrollWindowUp();
+        cursorRow_ = windowBottom_;
+    }
+    cursorColumn_ = 1;
+    placeCursor(cursorRow_, cursorColumn_);
+}
+
+void TextScreen::storeCells(std::string_view glyphs) {
+    const std::uint32_t pageOffset = std::uint32_t(displayPage_) * (columns_ == 80 ? 4096 : 2048);
+    const std::uint32_t cellOffset =
+        pageOffset + std::uint32_t(((cursorRow_ - 1) * columns_ + (cursorColumn_ - 1)) * 2);
+    std::vector<std::uint8_t> cells;
+    cells.reserve(glyphs.size() * 2);
+    for (const char g : glyphs) {
+        cells.push_back(std::uint8_t(g));
+        cells.push_back(attribute_);
+    }
+    pc_.writeMemory({textSegment_, std::uint16_t(cellOffset)}, cells);
+    cursorColumn_ += int(glyphs.size());
+    // Keep the BIOS's record of the cursor on the cell behind the stored cells, so that
+    // output through DOS goes on where the console stands.
+    const std::uint8_t record[2] = {std::uint8_t(cursorColumn_ - 1), std::uint8_t(cursorRow_ - 1)};
+    pc_.writeMemory({0x40, std::uint16_t(0x50 + 2 * displayPage_)}, record);
+}
+
+void TextScreen::clearScreen() {
+    prepareIfNeeded();
+    pc_.scrollUp(0, {std::uint8_t(windowTop_ - 1), 0},
+                 {std::uint8_t(windowBottom_ - 1), std::uint8_t(columns_ - 1)}, attribute_);
+    placeCursor(rows_, 1);
+    pc_.writeCharacters(displayPage_, ' ', attribute_, std::uint16_t(columns_));
+    cursorRow_ = windowTop_;
+    cursorColumn_ = 1;
+    placeCursor(cursorRow_, cursorColumn_);
+}
+
+void TextScreen::setForeground(int index) {
+    prepareIfNeeded();
+    if (index < 0 || index > 31) fail();
+    foreground_ = index;
+    attribute_ = composeAttribute(foreground_, background_);
+    if (adapter_ != VideoAdapter::Vga && adapter_ != VideoAdapter::Mcga &&
+        adapter_ != VideoAdapter::EgaColor350)
+        pc_.setBorderColor(std::uint8_t(border_ + (background_ >= 8 ? 16 : 0)));
+}
+
+void TextScreen::moveCursor(int row, int column) {
+    if (row < 1 || row > rows_ || column < 1 || column > columns_) fail();
+    prepareIfNeeded();
+    cursorRow_ = row;
+    cursorColumn_ = column;
+    placeCursor(row, column);
+}
+
+void TextScreen::writeText(std::string_view text) {
+    if (text.empty()) return;
+    prepareIfNeeded();
+    if (!outputIsConsole_) {
+        for (const char c : text)
+            pc_.writeCharacter(std::uint8_t(c));
+        return;
+    }
+    const int length = int(text.size());
+    const int rest = cursorColumn_ > columns_ ? 0 : columns_ - cursorColumn_ + 1;
+    if (length > rest && cursorColumn_ != 1) lineEnd();
+
+    const bool printable =
+        std::none_of(text.begin(), text.end(), [](char c) { return std::uint8_t(c) < 0x20; });
+    if (cursorColumn_ + length - 1 <= columns_ && printable) {
+        storeCells(text);
+        return;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (cursorColumn_ > columns_) lineEnd();
+        storeCells(text.substr(i, 1));
+    }
+}
+
+void TextScreen::writeLine(std::string_view text) {
+    prepareIfNeeded();
+    writeText(text);
+    if (!outputIsConsole_) {
+        pc_.writeCharacter('\r');
+        pc_.writeCharacter('\n');
+        return;
+    }
+    lineEnd();
+}
+
+void TextScreen::setPaletteRegister(std::uint8_t reg, std::int32_t value) {
+    prepareIfNeeded();
+    if (!hasPalette()) fail();
+    if (value == -1) return;
+    if (reg > 15 || value < 0 || value > maxPaletteValue()) fail();
+    std::uint8_t sent = std::uint8_t(value);
+    if (paletteKind_ == PaletteKind::Ega200) sent |= std::uint8_t((sent & 0x08) << 1);
+    if (paletteKind_ == PaletteKind::Mono) sent = monoValues[sent];
+    pc_.setPaletteRegister(reg, sent);
+}
+
+void TextScreen::endScreen() {
+    if (!prepared_) return;
+    if (modeWasSet_) {
+        pc_.setVideoMode(textMode_);
+        cursorRow_ = 1;
+        cursorColumn_ = 1;
+    }
+    if (hasPalette()) loadDefaultPalette();
+    pc_.setCursorPosition(displayPage_, {std::uint8_t(cursorRow_ - 1),
+                                         std::uint8_t(std::min(cursorColumn_, columns_) - 1)});
+    pc_.showPage(displayPage_);
+    platform::CursorShape shape = startCursorShape_;
+    if (shape.startLine > shape.endLine)
+        shape = textMode_ == platform::videomode::monoText80x25 ? platform::CursorShape{0x0C, 0x0C}
+                                                                : platform::CursorShape{0x07, 0x07};
+    pc_.setCursorShape(shape);
+}
+
+void TextScreen::followReportLineEnd() {
+    if (!outputIsConsole_) return;
+    cursorRow_ = cursorRow_ >= windowBottom_ ? windowBottom_ : cursorRow_ + 1;
+    cursorColumn_ = 1;
+}
+
+}  // namespace oxu::console

@@ -1,0 +1,109 @@
+// The console's one 80 x 25 colour text screen: cursor, current colours, text window
+// and the EGA/VGA palette registers, drawn straight into display memory.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/Pc.h"
+
+namespace oxu::console {
+
+// Which palette registers a display has and what values they take.
+enum class PaletteKind : std::uint8_t {
+    None,    // MCGA, CGA, MDA, Hercules: no palette registers
+    Full,    // VGA, EGA with a 350-line colour display: values 0-63
+    Ega200,  // EGA with a 200-line colour display: values 0-15, bit 3 doubled into bit 4
+    Mono,    // EGA or VGA in mode 7: values 0-2 sent as 0, 8, 24
+};
+
+// Attribute byte for a foreground (0-31) and background (0-15) index: foregrounds
+// 16-31 set the blink bit, backgrounds 8-15 act as 0-7.
+constexpr std::uint8_t composeAttribute(int foreground, int background) {
+    return std::uint8_t(((background & 7) << 4) | (foreground & 15) |
+                        (foreground >= 16 ? 0x80 : 0));
+}
+
+class TextScreen {
+  public:
+    static constexpr platform::CursorShape hiddenCursor{0x27, 0x07};
+
+    explicit TextScreen(platform::Pc& pc) : pc_(pc) {}
+
+    // Takes stock of the display, once, before the first screen operation. Changes nothing.
+    void probeDisplay();
+    // Whether writes go to the screen (standard output is the console) or to DOS.
+    void setOutputIsConsole(bool console) { outputIsConsole_ = console; }
+
+    // The six operations.
+    void clearScreen();
+    void setForeground(int index);
+    void moveCursor(int row, int column);
+    void writeText(std::string_view text);
+    void writeLine(std::string_view text);
+    void setPaletteRegister(std::uint8_t reg, std::int32_t value);
+
+    // The screen side of the program's end: the display as it was found, the cells as left.
+    void endScreen();
+    // Keeps the console cursor where DOS output goes after a line end of the error report.
+    void followReportLineEnd();
+
+    // State, for the frame and for tests.
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    int windowTop() const { return windowTop_; }
+    int windowBottom() const { return windowBottom_; }
+    int cursorRow() const { return cursorRow_; }
+    int cursorColumn() const { return cursorColumn_; }
+    int foreground() const { return foreground_; }
+    int background() const { return background_; }
+    std::uint8_t attribute() const { return attribute_; }
+    bool hasPalette() const { return paletteKind_ != PaletteKind::None; }
+    PaletteKind paletteKind() const { return paletteKind_; }
+    int maxPaletteValue() const;
+    const std::array<std::uint8_t, 16>& defaultPalette() const { return defaultPalette_; }
+    std::uint8_t displayPage() const { return displayPage_; }
+    std::uint16_t textSegment() const { return textSegment_; }
+    platform::CursorShape startCursorShape() const { return startCursorShape_; }
+    bool prepared() const { return prepared_; }
+    bool modeResetPending() const { return modeResetPending_; }
+    bool scrollPending() const { return scrollPending_; }
+
+  private:
+    void prepareIfNeeded();
+    void prepareScreen();
+    void lineEnd();
+    void placeCursor(int row, int column);
+    void storeCells(std::string_view glyphs);
+    void scrollWindowUp();
+    void loadDefaultPalette();
+    [[noreturn]] void fail();
+
+    platform::Pc& pc_;
+    int columns_ = 80;
+    int rows_ = 25;
+    int windowTop_ = 1;
+    int windowBottom_ = 24;
+    int cursorRow_ = 1;
+    int cursorColumn_ = 1;
+    int foreground_ = 7;
+    int background_ = 0;
+    int border_ = 0;
+    std::uint8_t attribute_ = 0x07;
+    bool cursorShown_ = false;
+    platform::CursorShape startCursorShape_{};
+    std::uint8_t displayPage_ = 0;
+    std::uint16_t textSegment_ = 0xB800;
+    std::uint8_t textMode_ = platform::videomode::text80x25;
+    platform::VideoAdapter adapter_ = platform::VideoAdapter::Vga;
+    PaletteKind paletteKind_ = PaletteKind::Full;
+    std::array<std::uint8_t, 16> defaultPalette_{};
+    bool prepared_ = false;
+    bool modeResetPending_ = false;
+    bool modeWasSet_ = false;
+    bool scrollPending_ = false;
+    bool outputIsConsole_ = true;
+};
+
+}  // namespace oxu::console

@@ -1,0 +1,65 @@
+#include "frame/FatalErrorReport.h"
+
+#include <cstdio>
+
+#include "frame/MessageTable.h"
+
+namespace oxu::frame {
+namespace {
+
+std::string hex4(std::uint16_t value) {
+    char digits[5];
+    std::snprintf(digits, sizeof digits, "%04X", unsigned(value));
+    return digits;
+}
+
+// The busy delay before the prompt's key wait.
+void shortDelay() {
+    for (volatile int outer = 200; outer > 0; outer = outer - 1)
+        for (volatile int inner = 1000; inner > 0; inner = inner - 1) {
+        }
+}
+
+}  // namespace
+
+void FatalErrorReport::write(std::string_view text) {
+    for (const char c : text)
+        pc_.writeCharacter(std::uint8_t(c));
+}
+
+void FatalErrorReport::lineEnd() {
+    pc_.writeCharacter('\r');
+    pc_.writeCharacter('\n');
+    screen_.followReportLineEnd();
+}
+
+void FatalErrorReport::writeReport(const fatal::FatalError& error) {
+    const fatal::ErrorNumber number = error.number();
+    if (number.errorClass() == 0x9A) {
+        // The lowest layer's texts carry their own line ends.
+        write(messageText(messages::runTimeError));
+        write(messageText(number));
+        return;
+    }
+    lineEnd();
+    write(messageText(number));
+    if (number.value < 0x9800) {
+        if (number.value < 0x9400) write(messageText(messages::in));
+        write(messageText(messages::module));
+        write(moduleName);
+        write(messageText(messages::atAddress));
+        const fatal::FailingPlace place = error.place().value_or(fatal::FailingPlace{});
+        write(hex4(place.segment) + ":" + hex4(place.offset));
+    }
+    lineEnd();
+}
+
+void FatalErrorReport::keyPrompt() {
+    lineEnd();
+    write(messageText(messages::keyPrompt));
+    shortDelay();
+    pc_.flushAndReadKey();
+    lineEnd();
+}
+
+}  // namespace oxu::frame
