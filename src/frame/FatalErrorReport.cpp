@@ -15,9 +15,8 @@ std::string hex4(std::uint16_t value) {
 
 // The busy delay before the prompt's key wait.
 void shortDelay() {
-    for (volatile int outer = 200; outer > 0; outer = outer - 1)
-        for (volatile int inner = 1000; inner > 0; inner = inner - 1) {
-        }
+    volatile int steps = 200 * 1000;
+    while (steps > 0) steps = steps - 1;
 }
 
 }  // namespace
