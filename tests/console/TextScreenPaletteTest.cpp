@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "TextScreenFixture.h"
+
+namespace oxu::console::test {
+namespace {
+
+using platform::VideoAdapter;
+
+struct Display {
+    const char* name;
+    VideoAdapter adapter;
+    std::uint8_t mode;
+};
+
+struct Sent {
+    int value;
+    int shownAs;  // -1: the call fails
+};
+
+struct PaletteCase {
+    Display display;
+    std::array<std::uint8_t, 16> defaults;
+    std::vector<Sent> sent;  // values for register 1
+    bool bordersFollowForeground;
+};
+
+const std::array<std::uint8_t, 16> vga = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+const std::array<std::uint8_t, 16> ega200 = {0,  1,  2,  3,  4,  5,  6,  7,
+                                             16, 17, 18, 19, 20, 21, 22, 23};
+const std::array<std::uint8_t, 16> mono = {0, 8, 8, 8, 8, 8, 8, 8, 0, 24, 24, 24, 24, 24, 24, 24};
+
+const std::vector<PaletteCase>& paletteCases() {
+    static const std::vector<PaletteCase> cases = {
+        {{"VGA", VideoAdapter::Vga, 3}, vga, {{9, 9}, {63, 63}, {0, 0}, {64, -1}, {-2, -1}}, false},
+        {{"EGA 350 lines", VideoAdapter::EgaColor350, 3}, vga, {{9, 9}, {63, 63}, {64, -1}}, false},
+        {{"EGA 200 lines", VideoAdapter::EgaColor200, 3},
+         ega200,
+         {{9, 25}, {7, 7}, {15, 31}, {16, -1}},
+         true},
+        {{"EGA mono", VideoAdapter::EgaMono, 7},
+         mono,
+         {{0, 0}, {1, 8}, {2, 24}, {3, -1}, {9, -1}},
+         true},
+        {{"VGA in mode 7", VideoAdapter::Vga, 7}, mono, {{1, 8}, {2, 24}, {9, -1}}, false},
+    };
+    return cases;
+}
+
+platform::SimulatedPcConfig configFor(const Display& d) {
+    platform::SimulatedPcConfig config;
+    config.display.adapter = d.adapter;
+    config.display.mode = d.mode;
+    return config;
+}
+
+TEST(TextScreenPalette, EachDisplayKindLoadsItsDefaultsAndMapsValues) {
+    for (const PaletteCase& k : paletteCases()) {
+        SCOPED_TRACE(k.display.name);
+        ScreenOnPc s(configFor(k.display));
+        // Scramble the adapter's registers so that the load at first use shows.
+        for (std::uint8_t r = 0; r < 16; ++r)
+            s.pc.setPaletteRegister(r, 33);
+        s.screen.clearScreen();
+        for (std::uint8_t r = 0; r < 16; ++r)
+            EXPECT_EQ(s.pc.paletteRegister(r), k.defaults[r]) << int(r);
+        for (const Sent& sent : k.sent) {
+            SCOPED_TRACE(sent.value);
+            const std::uint8_t before = s.pc.paletteRegister(1);
+            if (sent.shownAs < 0) {
+                EXPECT_EQ(fatalErrorOf([&] { s.screen.setPaletteRegister(1, sent.value); }).value,
+                          0x1005);
+                EXPECT_EQ(s.pc.paletteRegister(1), before);
+            } else {
+                s.screen.setPaletteRegister(1, sent.value);
+                EXPECT_EQ(s.pc.paletteRegister(1), sent.shownAs);
+            }
+        }
+        const std::uint8_t before = s.pc.paletteRegister(1);
+        s.screen.setPaletteRegister(1, -1);
+        EXPECT_EQ(s.pc.paletteRegister(1), before) << "-1 changes nothing";
+        EXPECT_EQ(fatalErrorOf([&] { s.screen.setPaletteRegister(16, 1); }).value, 0x1005);
+
+        const auto borders = s.pc.record().eventsOf(platform::DisplayChangeKind::Border).size();
+        s.screen.setForeground(15);
+        EXPECT_EQ(s.pc.record().eventsOf(platform::DisplayChangeKind::Border).size(),
+                  borders + (k.bordersFollowForeground ? 1 : 0));
+    }
+}
+
+TEST(TextScreenPalette, DisplaysWithoutPaletteRegistersRejectEveryValue) {
+    const Display displays[] = {{"MCGA", VideoAdapter::Mcga, 3},
+                                {"CGA", VideoAdapter::Cga, 3},
+                                {"MDA", VideoAdapter::Mda, 7},
+                                {"Hercules", VideoAdapter::Hercules, 7}};
+    for (const Display& d : displays) {
+        SCOPED_TRACE(d.name);
+        ScreenOnPc s(configFor(d));
+        EXPECT_FALSE(s.screen.hasPalette());
+        s.screen.clearScreen();
+        for (const int value : {9, -1, 0})
+            EXPECT_EQ(fatalErrorOf([&] { s.screen.setPaletteRegister(1, value); }).value, 0x1005);
+        EXPECT_TRUE(s.pc.record().eventsOf(platform::DisplayChangeKind::WholePalette).empty());
+    }
+}
+
+TEST(TextScreenPalette, RegisterChangeRecoloursWithoutTouchingCells) {
+    ScreenOnPc s;
+    s.screen.clearScreen();
+    s.screen.setForeground(1);
+    s.screen.writeText("blue");
+    const auto cellsBefore =
+        std::vector<std::uint8_t>(s.pc.shownCells().begin(), s.pc.shownCells().end());
+    const auto memoryChanges = s.pc.record().eventsOf(platform::DisplayChangeKind::Memory).size();
+    s.screen.setPaletteRegister(1, 9);
+    EXPECT_EQ(s.pc.paletteRegister(1), 9);
+    EXPECT_EQ(std::vector<std::uint8_t>(s.pc.shownCells().begin(), s.pc.shownCells().end()),
+              cellsBefore);
+    EXPECT_EQ(s.pc.record().eventsOf(platform::DisplayChangeKind::Memory).size(), memoryChanges);
+}
+
+}  // namespace
+}  // namespace oxu::console::test
