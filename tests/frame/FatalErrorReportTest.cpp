@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "FrameFixture.h"
+#include "fatal/FatalError.h"
+#include "frame/MessageTable.h"
+#include "frame/Program.h"
+
+namespace oxu::frame::test {
+namespace {
+
+std::source_location loadCall;
+
+// An intro that fails the way a missing picture file fails it.
+void introWithoutPicture(console::Console& c) {
+    c.clearScreen();
+    loadCall = std::source_location::current(), c.loadPicture("ZOVIVAV.DAT");
+}
+
+std::source_location raiseCall;
+
+void introRaisingAnUnlistedNumber(console::Console& c) {
+    c.clearScreen();
+    struct Failing {
+        static void operation(console::Console& console, console::Site site) {
+            fatal::CallSite call(site);
+            (void)console;
+            fatal::raiseFatalError(fatal::ErrorNumber{99});
+        }
+    };
+    raiseCall = std::source_location::current(),
+    Failing::operation(c, std::source_location::current());
+}
+
+TEST(FatalErrorReport, MissingPictureAtTheConsoleReportsOnRow2AndPromptsOnRow4) {
+    platform::SimulatedPc pc;
+    pc.typeKey(2.0, {'x', 0x2D});
+    const int code = runProgram(pc, introWithoutPicture);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(trimmed(rowText(pc, 1)), "");
+    EXPECT_EQ(trimmed(rowText(pc, 2)),
+              "File not found in module OXUINTRO at address " + printedPlace(loadCall));
+    EXPECT_EQ(trimmed(rowText(pc, 3)), "");
+    EXPECT_EQ(trimmed(rowText(pc, 4)), "Hit any key to return to system");
+    EXPECT_EQ(pc.keyPromptWaits(), 1);
+    EXPECT_EQ(pc.paletteRegister(1), 1);
+    EXPECT_TRUE(pc.cursorShape().visible()) << "the shutdown shows the cursor again";
+}
+
+TEST(FatalErrorReport, RedirectedOutputGetsTheExactBytesAndNoPrompt) {
+    platform::SimulatedPcConfig config;
+    config.outputIsConsole = false;
+    platform::SimulatedPc pc(config);
+    EXPECT_EQ(runProgram(pc, introWithoutPicture), 1);
+    EXPECT_EQ(bytesOf(pc.standardOutput()), "\r\nFile not found in module OXUINTRO at address " +
+                                                printedPlace(loadCall) + "\r\n");
+    EXPECT_EQ(pc.keyPromptWaits(), 0);
+}
+
+TEST(FatalErrorReport, NumbersTheTableLacksAreUnprintable) {
+    platform::SimulatedPcConfig config;
+    config.outputIsConsole = false;
+    platform::SimulatedPc pc(config);
+    EXPECT_EQ(runProgram(pc, introRaisingAnUnlistedNumber), 1);
+    EXPECT_EQ(bytesOf(pc.standardOutput()), "\r\nUnprintable error in module OXUINTRO at address " +
+                                                printedPlace(raiseCall) + "\r\n");
+    EXPECT_EQ(messageText(fatal::ErrorNumber{5}), "Illegal function call");
+    EXPECT_EQ(messageText(fatal::ErrorNumber{0x1005}), "Illegal function call");
+}
+
+TEST(FatalErrorReport, ThePromptOnlyComesAtAnInteractiveConsole) {
+    struct Case {
+        const char* name;
+        bool inputConsole, outputConsole;
+        int prompts;
+    };
+    const Case cases[] = {{"both the console", true, true, 1},
+                          {"input redirected", false, true, 0},
+                          {"output redirected", true, false, 0},
+                          {"both redirected", false, false, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        platform::SimulatedPcConfig config;
+        config.inputIsConsole = k.inputConsole;
+        config.outputIsConsole = k.outputConsole;
+        platform::SimulatedPc pc(config);
+        pc.typeKey(1.0, {'x', 0x2D});
+        EXPECT_EQ(runProgram(pc, introWithoutPicture), 1);
+        EXPECT_EQ(pc.keyPromptWaits(), k.prompts);
+    }
+}
+
+TEST(FatalErrorReport, KeysTypedBeforeThePromptDoNotEndIt) {
+    platform::SimulatedPc pc;
+    pc.typeKey(0.0, {0x1B, 0x01});
+    pc.typeKey(0.0, {'a', 0x1E});
+    pc.typeKey(5.0, {'x', 0x2D});
+    EXPECT_EQ(runProgram(pc, introWithoutPicture), 1);
+    EXPECT_DOUBLE_EQ(pc.now(), 5.0) << "the prompt waited for the key typed after it";
+    EXPECT_EQ(pc.keysWaiting(), 0u);
+}
+
+TEST(FatalErrorReport, NormalEndShowsNoReportAndNoPrompt) {
+    platform::SimulatedPcConfig config;
+    config.outputIsConsole = false;
+    platform::SimulatedPc pc(config);
+    const int code = runProgram(pc, [](console::Console& c) {
+        c.clearScreen();
+        c.setPaletteRegister(1, 9);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(pc.standardOutput().empty());
+    EXPECT_EQ(pc.keyPromptWaits(), 0);
+    EXPECT_EQ(pc.paletteRegister(1), 1);
+}
+
+}  // namespace
+}  // namespace oxu::frame::test

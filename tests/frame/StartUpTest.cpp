@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "FrameFixture.h"
+#include "frame/Program.h"
+#include "frame/StartUp.h"
+
+namespace oxu::frame::test {
+namespace {
+
+bool introRan = false;
+void markingIntro(console::Console& c) {
+    introRan = true;
+    c.clearScreen();
+}
+
+struct Outcome {
+    int code;
+    std::string output;
+    bool introRan;
+    std::size_t screenEvents;
+    int prompts;
+};
+
+Outcome runWith(platform::SimulatedPcConfig config) {
+    config.outputIsConsole = false;
+    platform::SimulatedPc pc(config);
+    pc.typeKey(1.0, {'x', 0x2D});
+    introRan = false;
+    const int code = runProgram(pc, markingIntro);
+    return {code, bytesOf(pc.standardOutput()), introRan, pc.record().events().size(),
+            pc.keyPromptWaits()};
+}
+
+TEST(StartUp, FailuresEndBeforeTheScreenIsTouched) {
+    struct Case {
+        const char* name;
+        platform::DosVersion version;
+        platform::LowestLayerFault fault;
+        std::size_t memory;
+        int code;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"DOS 1.x ends silently", {1, 10}, platform::LowestLayerFault::None, 640 * 1024, 1, ""},
+        {"DOS 2.0",
+         {2, 0},
+         platform::LowestLayerFault::None,
+         640 * 1024,
+         1,
+         "\r\nRequires DOS 2.10 or later\r\n"},
+        {"too little memory",
+         {5, 0},
+         platform::LowestLayerFault::None,
+         fixedMemoryNeed,
+         1,
+         "\r\nOut of memory\r\n"},
+        {"no floating point",
+         {5, 0},
+         platform::LowestLayerFault::FloatingPointMissing,
+         640 * 1024,
+         255,
+         "\r\nrun-time error R6002\r\n- floating point not loaded\r\n"},
+        {"stack too small",
+         {5, 0},
+         platform::LowestLayerFault::StackOverflow,
+         640 * 1024,
+         255,
+         "\r\nrun-time error R6000\r\n- stack overflow\r\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        platform::SimulatedPcConfig config;
+        config.dosVersion = k.version;
+        config.lowestLayerFault = k.fault;
+        config.grantedMemory = k.memory;
+        const Outcome o = runWith(config);
+        EXPECT_EQ(o.code, k.code);
+        EXPECT_EQ(o.output, k.output);
+        EXPECT_FALSE(o.introRan);
+        EXPECT_EQ(o.prompts, 0);
+        // Only the display probe (which re-selects the shown page) may have run.
+        EXPECT_LE(o.screenEvents, 1u);
+    }
+}
+
+TEST(StartUp, Dos210IsEnough) {
+    platform::SimulatedPcConfig config;
+    config.dosVersion = {2, 10};
+    const Outcome o = runWith(config);
+    EXPECT_EQ(o.code, 0);
+    EXPECT_TRUE(o.introRan);
+}
+
+TEST(StartUp, EveryEndPutsBackVectorsAndBreakChecking) {
+    struct Case {
+        const char* name;
+        void (*intro)(console::Console&);
+        std::size_t memory;
+        int code;
+    };
+    const Case cases[] = {
+        {"normal end", markingIntro, 640 * 1024, 0},
+        {"fatal error", [](console::Console& c) { c.moveCursor(0, 0); }, 640 * 1024, 1},
+        {"out of memory", markingIntro, 100, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        platform::SimulatedPcConfig config;
+        config.breakChecking = true;
+        config.grantedMemory = k.memory;
+        config.outputIsConsole = false;
+        platform::SimulatedPc pc(config);
+        std::uint32_t before[3];
+        const std::uint8_t vectors[3] = {0x00, 0x04, 0x24};
+        for (int i = 0; i < 3; ++i)
+            before[i] = pc.interruptVector(vectors[i]);
+        EXPECT_EQ(runProgram(pc, k.intro), k.code);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(pc.interruptVector(vectors[i]), before[i]);
+        EXPECT_TRUE(pc.extendedBreakChecking());
+    }
+}
+
+TEST(StartUp, BreakCheckingIsOffAndVectorsTakenWhileTheIntroRuns) {
+    platform::SimulatedPcConfig config;
+    config.breakChecking = true;
+    platform::SimulatedPc pc(config);
+    static platform::SimulatedPc* running;
+    static bool breakWhileRunning;
+    static std::uint32_t criticalWhileRunning;
+    running = &pc;
+    const std::uint32_t criticalBefore = pc.interruptVector(0x24);
+    runProgram(pc, [](console::Console& c) {
+        breakWhileRunning = running->extendedBreakChecking();
+        criticalWhileRunning = running->interruptVector(0x24);
+        c.clearScreen();
+    });
+    EXPECT_FALSE(breakWhileRunning);
+    EXPECT_NE(criticalWhileRunning, criticalBefore);
+}
+
+}  // namespace
+}  // namespace oxu::frame::test
