@@ -20,15 +20,9 @@ std::source_location raiseCall;
 
 void introRaisingAnUnlistedNumber(console::Console& c) {
     c.clearScreen();
-    struct Failing {
-        static void operation(console::Console& console, console::Site site) {
-            fatal::CallSite call(site);
-            (void)console;
-            fatal::raiseFatalError(fatal::ErrorNumber{99});
-        }
-    };
-    raiseCall = std::source_location::current(),
-    Failing::operation(c, std::source_location::current());
+    raiseCall = std::source_location::current();
+    fatal::CallSite call(raiseCall);
+    fatal::raiseFatalError(fatal::ErrorNumber{99});
 }
 
 TEST(FatalErrorReport, MissingPictureAtTheConsoleReportsOnRow2AndPromptsOnRow4) {
