@@ -1,0 +1,623 @@
+#include "platform/terminal/KeyDecoder.h"
+
+#include <array>
+
+#include "platform/Cp437.h"
+
+namespace oxu::platform::terminal {
+namespace {
+
+constexpr std::uint8_t esc = 0x1B;
+
+struct Modifiers {
+    bool shift = false;
+    bool alt = false;
+    bool ctrl = false;
+};
+
+// The xterm modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl, 8 meta); meta counts as Alt.
+Modifiers modifiersFromParameter(int parameter) {
+    if (parameter < 2) return {};
+    const int bits = parameter - 1;
+    return {(bits & 1) != 0, (bits & 10) != 0, (bits & 4) != 0};
+}
+
+Modifiers operator|(Modifiers a, Modifiers b) {
+    return {a.shift || b.shift, a.alt || b.alt, a.ctrl || b.ctrl};
+}
+
+enum class Special : std::uint8_t {
+    Home,
+    Up,
+    PageUp,
+    Left,
+    Right,
+    End,
+    Down,
+    PageDown,
+    Insert,
+    Delete,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+};
+
+// Scan codes of the cursor and editing keys: plain (Shift gives the same), Ctrl, Alt.
+struct EditingCodes {
+    std::uint8_t plain, ctrl, alt;
+};
+constexpr std::array<EditingCodes, 10> editingCodes = {{
+    {0x47, 0x77, 0x97},  // Home
+    {0x48, 0x8D, 0x98},  // Up
+    {0x49, 0x84, 0x99},  // PgUp
+    {0x4B, 0x73, 0x9B},  // Left
+    {0x4D, 0x74, 0x9D},  // Right
+    {0x4F, 0x75, 0x9F},  // End
+    {0x50, 0x91, 0xA0},  // Down
+    {0x51, 0x76, 0xA1},  // PgDn
+    {0x52, 0x92, 0xA2},  // Ins
+    {0x53, 0x93, 0xA3},  // Del
+}};
+
+BiosKey specialKey(Special key, Modifiers mods) {
+    const int k = int(key);
+    if (key < Special::F1) {
+        const EditingCodes& c = editingCodes[std::size_t(k)];
+        return {0, mods.alt ? c.alt : mods.ctrl ? c.ctrl : c.plain};
+    }
+    const int f = k - int(Special::F1);  // 0-11
+    if (f >= 10) {
+        const int base = mods.alt ? 0x8B : mods.ctrl ? 0x89 : mods.shift ? 0x87 : 0x85;
+        return {0, std::uint8_t(base + f - 10)};
+    }
+    const int base = mods.alt ? 0x68 : mods.ctrl ? 0x5E : mods.shift ? 0x54 : 0x3B;
+    return {0, std::uint8_t(base + f)};
+}
+
+// Scan code of the US-layout key that types a printable ASCII character.
+std::uint8_t scanCodeOf(std::uint8_t c) {
+    static constexpr std::string_view rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    static constexpr std::uint8_t rowStart[] = {0x10, 0x1E, 0x2C};
+    if (c >= 'A' && c <= 'Z') c = std::uint8_t(c - 'A' + 'a');
+    for (int r = 0; r < 3; ++r)
+        if (const auto at = rows[r].find(char(c)); at != std::string_view::npos)
+            return std::uint8_t(rowStart[r] + at);
+    static constexpr std::string_view topRow = "1234567890-=";
+    static constexpr std::string_view topRowShifted = "!@#$%^&*()_+";
+    if (const auto at = topRow.find(char(c)); at != std::string_view::npos)
+        return std::uint8_t(0x02 + at);
+    if (const auto at = topRowShifted.find(char(c)); at != std::string_view::npos)
+        return std::uint8_t(0x02 + at);
+    switch (c) {
+        case '[':
+        case '{':
+            return 0x1A;
+        case ']':
+        case '}':
+            return 0x1B;
+        case ';':
+        case ':':
+            return 0x27;
+        case '\'':
+        case '"':
+            return 0x28;
+        case '`':
+        case '~':
+            return 0x29;
+        case '\\':
+        case '|':
+            return 0x2B;
+        case ',':
+        case '<':
+            return 0x33;
+        case '.':
+        case '>':
+            return 0x34;
+        case '/':
+        case '?':
+            return 0x35;
+        case ' ':
+            return 0x39;
+        default:
+            return 0;
+    }
+}
+
+bool isLetter(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A key that produces an ASCII character code (control codes included), with modifiers.
+std::optional<BiosKey> characterKey(std::uint8_t c, Modifiers mods) {
+    if (mods.ctrl && !mods.alt) {
+        if (isLetter(c)) return characterKey(std::uint8_t(c & 0x1F), {});
+        switch (c) {
+            case 0x09:
+                return BiosKey{0x00, 0x94};  // Ctrl-Tab
+            case 0x0D:
+                return BiosKey{0x0A, 0x1C};  // Ctrl-Enter
+            case 0x7F:
+                return BiosKey{0x7F, 0x0E};  // Ctrl-Backspace
+            case 0x1B:
+                return BiosKey{0x1B, 0x01};
+            case '2':
+            case '@':
+            case ' ':
+                return BiosKey{0x00, 0x03};
+            default:
+                return std::nullopt;
+        }
+    }
+    if (mods.alt) {
+        if (isLetter(c)) return BiosKey{0, scanCodeOf(c)};
+        switch (c) {
+            case 0x1B:
+                return BiosKey{0, 0x01};
+            case 0x7F:
+            case 0x08:
+                return BiosKey{0, 0x0E};
+            case 0x0D:
+                return BiosKey{0, 0x1C};
+            case 0x09:
+                return BiosKey{0, 0xA5};
+            case ' ':
+                return BiosKey{' ', 0x39};
+            default:
+                break;
+        }
+        if (c < 0x20 || c >= 0x7F) return std::nullopt;
+        const std::uint8_t scan = scanCodeOf(c);
+        if (scan >= 0x02 && scan <= 0x0D) return BiosKey{0, std::uint8_t(scan - 0x02 + 0x78)};
+        if (scan == 0) return std::nullopt;
+        return BiosKey{0, scan};
+    }
+    if (mods.shift && c == 0x09) return BiosKey{0, 0x0F};  // Shift-Tab
+    switch (c) {
+        case 0x00:
+            return BiosKey{0x00, 0x03};  // Ctrl-2 / Ctrl-Space
+        case 0x08:
+            return BiosKey{0x08, 0x0E};  // Backspace
+        case 0x09:
+            return BiosKey{0x09, 0x0F};  // Tab
+        case 0x0A:
+            return BiosKey{0x0A, 0x1C};  // Ctrl-Enter (Ctrl-J)
+        case 0x0D:
+            return BiosKey{0x0D, 0x1C};  // Enter
+        case 0x1B:
+            return BiosKey{0x1B, 0x01};  // Esc
+        case 0x1C:
+            return BiosKey{0x1C, 0x2B};  // Ctrl-Backslash
+        case 0x1D:
+            return BiosKey{0x1D, 0x1B};  // Ctrl-]
+        case 0x1E:
+            return BiosKey{0x1E, 0x07};  // Ctrl-6
+        case 0x1F:
+            return BiosKey{0x1F, 0x0C};  // Ctrl-minus
+        case 0x7F:
+            return BiosKey{0x08, 0x0E};  // Backspace as most terminals send it
+        default:
+            break;
+    }
+    if (c < 0x20) return BiosKey{c, scanCodeOf(std::uint8_t(c + 0x60))};  // Ctrl-letter
+    if (c < 0x7F) return BiosKey{c, scanCodeOf(c)};
+    return std::nullopt;
+}
+
+// Keys of the numeric keypad in application mode (SS3 M, SS3 j..y, SS3 X).
+std::optional<BiosKey> keypadKey(std::uint8_t final) {
+    static constexpr std::uint8_t digitScans[] = {0x52, 0x4F, 0x50, 0x51, 0x4B,
+                                                  0x4C, 0x4D, 0x47, 0x48, 0x49};
+    if (final >= 'p' && final <= 'y') {
+        const int d = final - 'p';
+        return BiosKey{std::uint8_t('0' + d), digitScans[d]};
+    }
+    switch (final) {
+        case 'M':
+            return BiosKey{0x0D, 0x1C};
+        case 'j':
+            return BiosKey{'*', 0x37};
+        case 'k':
+            return BiosKey{'+', 0x4E};
+        case 'm':
+            return BiosKey{'-', 0x4A};
+        case 'n':
+            return BiosKey{'.', 0x53};
+        case 'o':
+            return BiosKey{'/', 0x35};
+        case 'X':
+            return BiosKey{'=', 0x0D};
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<Special> letterFinal(std::uint8_t final) {
+    switch (final) {
+        case 'A':
+            return Special::Up;
+        case 'B':
+            return Special::Down;
+        case 'C':
+            return Special::Right;
+        case 'D':
+            return Special::Left;
+        case 'H':
+            return Special::Home;
+        case 'F':
+            return Special::End;
+        case 'P':
+            return Special::F1;
+        case 'Q':
+            return Special::F2;
+        case 'R':
+            return Special::F3;
+        case 'S':
+            return Special::F4;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The keys of "CSI code ~": editing keys and function keys, the VT220, xterm, rxvt
+// and Linux console numbering; codes 25-34 are Shift-F3 to Shift-F10 as rxvt and the
+// Linux console send them.
+std::optional<BiosKey> tildeKey(int code, Modifiers mods) {
+    auto special = [&](Special s) { return std::optional(specialKey(s, mods)); };
+    auto shifted = [&](Special s) { return std::optional(specialKey(s, mods | Modifiers{true})); };
+    switch (code) {
+        case 1:
+        case 7:
+            return special(Special::Home);
+        case 2:
+            return special(Special::Insert);
+        case 3:
+            return special(Special::Delete);
+        case 4:
+        case 8:
+            return special(Special::End);
+        case 5:
+            return special(Special::PageUp);
+        case 6:
+            return special(Special::PageDown);
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return special(Special(int(Special::F1) + code - 11));
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+            return special(Special(int(Special::F6) + code - 17));
+        case 23:
+            return special(Special::F11);
+        case 24:
+            return special(Special::F12);
+        case 25:
+            return shifted(Special::F3);
+        case 26:
+            return shifted(Special::F4);
+        case 28:
+            return shifted(Special::F5);
+        case 29:
+            return shifted(Special::F6);
+        case 31:
+            return shifted(Special::F7);
+        case 32:
+            return shifted(Special::F8);
+        case 33:
+            return shifted(Special::F9);
+        case 34:
+            return shifted(Special::F10);
+        default:
+            return std::nullopt;
+    }
+}
+
+// A key given as a Unicode code point with modifiers (kitty's "CSI code;mods u" and
+// xterm's "CSI 27;mods;code ~").
+std::optional<BiosKey> codePointKey(int code, Modifiers mods) {
+    if (code < 0) return std::nullopt;
+    if (code < 0x80) return characterKey(std::uint8_t(code), mods);
+    if (mods.alt || mods.ctrl || code > 0x10FFFF) return std::nullopt;
+    if (const auto glyph = unicodeToCp437(char32_t(code))) return BiosKey{*glyph, 0};
+    return std::nullopt;
+}
+
+enum class Status : std::uint8_t { Key, Drop, Incomplete };
+
+struct Parse {
+    Status status;
+    std::size_t length = 0;
+    std::optional<BiosKey> key;
+};
+
+Parse keyOrDrop(std::size_t length, std::optional<BiosKey> key) {
+    return key ? Parse{Status::Key, length, key} : Parse{Status::Drop, length, {}};
+}
+
+constexpr std::size_t longestSequence = 48;
+
+struct Parameters {
+    bool privateMarker = false;
+    std::vector<int> values;  // -1 where a parameter is empty
+    int at(std::size_t i, int absent) const {
+        return i < values.size() && values[i] >= 0 ? values[i] : absent;
+    }
+};
+
+Parameters parseParameters(std::string_view text) {
+    Parameters p;
+    if (!text.empty() && text[0] >= 0x3C && text[0] <= 0x3F) {
+        p.privateMarker = true;
+        return p;
+    }
+    int value = -1;
+    bool inSubParameter = false;
+    for (const char ch : text) {
+        if (ch == ';') {
+            p.values.push_back(value);
+            value = -1;
+            inSubParameter = false;
+        } else if (ch == ':') {
+            inSubParameter = true;
+        } else if (ch >= '0' && ch <= '9' && !inSubParameter) {
+            value = (value < 0 ? 0 : value) * 10 + (ch - '0');
+            if (value > 0x10FFFF) value = 0x10FFFF + 1;
+        }
+    }
+    p.values.push_back(value);
+    return p;
+}
+
+std::optional<BiosKey> csiKey(const Parameters& p, std::string_view intermediates,
+                              std::uint8_t final) {
+    if (p.privateMarker) return std::nullopt;  // replies and reports, never keys
+    const bool rxvtDollar = intermediates == "$";
+    if (!intermediates.empty() && !rxvtDollar) return std::nullopt;
+    if (rxvtDollar) final = '$';
+    const Modifiers mods = modifiersFromParameter(p.at(1, 1));
+    if (const auto special = letterFinal(final)) {
+        // "CSI A" or "CSI 1;mods A"; a cursor position report "CSI row;col R" is not a key.
+        if (p.values.size() > 2 || (p.values.size() == 2 && p.at(0, 1) != 1)) return std::nullopt;
+        return specialKey(*special, mods);
+    }
+    switch (final) {
+        case 'Z':
+            return characterKey(0x09, mods | Modifiers{true});
+        case 'a':
+            return specialKey(Special::Up, {true});
+        case 'b':
+            return specialKey(Special::Down, {true});
+        case 'c':
+            return specialKey(Special::Right, {true});
+        case 'd':
+            return specialKey(Special::Left, {true});
+        case '~':
+            if (p.at(0, 0) == 27 && p.values.size() == 3)
+                return codePointKey(p.at(2, -1), modifiersFromParameter(p.at(1, 1)));
+            return tildeKey(p.at(0, 0), mods);
+        case '^':
+            return tildeKey(p.at(0, 0), mods | Modifiers{false, false, true});
+        case '$':
+            return tildeKey(p.at(0, 0), mods | Modifiers{true});
+        case '@':
+            return tildeKey(p.at(0, 0), mods | Modifiers{true, false, true});
+        case 'u':
+            return codePointKey(p.at(0, -1), mods);
+        default:
+            return std::nullopt;
+    }
+}
+
+Parse parseUtf8(std::string_view s, std::size_t start, bool settle) {
+    const auto lead = std::uint8_t(s[start]);
+    std::size_t length;
+    char32_t code;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return {Status::Drop, start + 1, {}};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (start + i >= s.size())
+            return settle ? Parse{Status::Drop, s.size(), {}} : Parse{Status::Incomplete, 0, {}};
+        const auto next = std::uint8_t(s[start + i]);
+        if ((next & 0xC0) != 0x80) return {Status::Drop, start + i, {}};
+        code = code << 6 | (next & 0x3F);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return {Status::Drop, start + length, {}};
+    if (start > 0) return {Status::Drop, start + length, {}};  // Alt with a non-ASCII key
+    return keyOrDrop(length, codePointKey(int(code), {}));
+}
+
+// "ESC [" ...: a control sequence. A byte that cannot belong to one ends it unfinished:
+// the sequence is dropped and that byte is read afresh.
+Parse parseCsi(std::string_view s, bool settle) {
+    if (s.size() > 2 && s[2] == '[') {  // Linux console F1-F5: "ESC [ [ A".."E"
+        if (s.size() == 3)
+            return settle ? Parse{Status::Drop, 3, {}} : Parse{Status::Incomplete, 0, {}};
+        const char f = s[3];
+        if (f >= 'A' && f <= 'E')
+            return keyOrDrop(4, specialKey(Special(int(Special::F1) + f - 'A'), {}));
+        return {Status::Drop, 3, {}};
+    }
+    std::size_t j = 2;
+    while (j < s.size() && s[j] >= 0x30 && s[j] <= 0x3F)
+        ++j;
+    const std::size_t parametersEnd = j;
+    const bool marked = parametersEnd > 2 && s[2] >= 0x3C && s[2] <= 0x3F;
+    while (j < s.size() && s[j] >= 0x20 && s[j] <= 0x2F) {
+        ++j;
+        // rxvt ends Shift-modified editing keys with '$'.
+        if (!marked && s[j - 1] == '$' && j == parametersEnd + 1)
+            return keyOrDrop(j, csiKey(parseParameters(s.substr(2, parametersEnd - 2)), "$", 0));
+    }
+    if (j == s.size()) {
+        if (!settle) return {Status::Incomplete, 0, {}};
+        if (s.size() == 2) return keyOrDrop(2, characterKey('[', {false, true}));  // Alt-[
+        return {Status::Drop, s.size(), {}};
+    }
+    const auto final = std::uint8_t(s[j]);
+    if (final < 0x40 || final > 0x7E) return {Status::Drop, j, {}};
+    return keyOrDrop(j + 1, csiKey(parseParameters(s.substr(2, parametersEnd - 2)),
+                                   s.substr(parametersEnd, j - parametersEnd), final));
+}
+
+// "ESC O" ...: keys in application mode, optionally with an old-style modifier digit.
+Parse parseSs3(std::string_view s, bool settle) {
+    std::size_t j = 2;
+    while (j < s.size() && s[j] >= 0x30 && s[j] <= 0x3F)
+        ++j;
+    if (j == s.size()) {
+        if (!settle) return {Status::Incomplete, 0, {}};
+        if (s.size() == 2) return keyOrDrop(2, characterKey('O', {false, true}));  // Alt-O
+        return {Status::Drop, s.size(), {}};
+    }
+    const auto final = std::uint8_t(s[j]);
+    if (final < 0x40 || final > 0x7E) return {Status::Drop, j, {}};
+    const Parameters p = parseParameters(s.substr(2, j - 2));
+    const Modifiers mods = modifiersFromParameter(p.values.size() > 1 ? p.at(1, 1) : p.at(0, 1));
+    if (const auto special = letterFinal(final))
+        return keyOrDrop(j + 1, specialKey(*special, mods));
+    if (final >= 'a' && final <= 'd') {  // rxvt: Ctrl with the arrows
+        constexpr Special arrows[] = {Special::Up, Special::Down, Special::Right, Special::Left};
+        return keyOrDrop(j + 1, specialKey(arrows[final - 'a'], {false, false, true}));
+    }
+    return keyOrDrop(j + 1, keypadKey(final));
+}
+
+Parse parseEscape(std::string_view s, bool settle, bool metaAllowed = true) {
+    if (s.size() == 1)
+        return settle ? Parse{Status::Key, 1, BiosKey{0x1B, 0x01}}
+                      : Parse{Status::Incomplete, 0, {}};
+    const auto next = std::uint8_t(s[1]);
+    if (next == '[') return parseCsi(s, settle);
+    if (next == 'O') return parseSs3(s, settle);
+    if (next == esc) {
+        // ESC as a prefix: Alt with the key that follows (rxvt, xterm's metaSendsEscape).
+        // Only once: of three ESCs in a row the first is dropped.
+        if (!metaAllowed) return {Status::Drop, 0, {}};
+        const Parse inner = parseEscape(s.substr(1), settle, false);
+        if (inner.status == Status::Drop && inner.length == 0) return {Status::Drop, 1, {}};
+        if (inner.status == Status::Incomplete) return inner;
+        if (inner.status == Status::Drop || !inner.key) return {Status::Drop, inner.length + 1, {}};
+        BiosKey key = *inner.key;
+        if (key == BiosKey{0x1B, 0x01}) return {Status::Key, inner.length + 1, BiosKey{0, 0x01}};
+        if (key.character == 0) {
+            // Alt with an editing or function key: the Alt code where the BIOS has one.
+            static constexpr std::pair<std::uint8_t, std::uint8_t> toAlt[] = {
+                {0x47, 0x97}, {0x48, 0x98}, {0x49, 0x99}, {0x4B, 0x9B}, {0x4D, 0x9D}, {0x4F, 0x9F},
+                {0x50, 0xA0}, {0x51, 0xA1}, {0x52, 0xA2}, {0x53, 0xA3}, {0x85, 0x8B}, {0x86, 0x8C}};
+            for (const auto& [plain, alt] : toAlt)
+                if (key.scanCode == plain) key.scanCode = alt;
+            if (key.scanCode >= 0x3B && key.scanCode <= 0x44)
+                key.scanCode = std::uint8_t(key.scanCode - 0x3B + 0x68);
+            return {Status::Key, inner.length + 1, key};
+        }
+        return {Status::Drop, inner.length + 1, {}};
+    }
+    if (next >= 0x80) {
+        const Parse inner = parseUtf8(s, 1, settle);
+        if (inner.status == Status::Incomplete) return inner;
+        return {Status::Drop, std::max<std::size_t>(inner.length, 2), {}};
+    }
+    return keyOrDrop(2, characterKey(next, {false, true}));
+}
+
+Parse parseOne(std::string_view s, bool settle) {
+    const auto first = std::uint8_t(s[0]);
+    if (first == esc) return parseEscape(s, settle);
+    if (first < 0x80) return keyOrDrop(1, characterKey(first, {}));
+    return parseUtf8(s, 0, settle);
+}
+
+}  // namespace
+
+void KeyDecoder::decodePending(std::vector<BiosKey>& out, bool settle) {
+    std::size_t at = 0;
+    while (at < pending_.size()) {
+        if (skippingSequence_) {
+            const auto b = std::uint8_t(pending_[at]);
+            if (b >= 0x20 && b <= 0x3F) {
+                ++at;
+                continue;
+            }
+            skippingSequence_ = false;
+            if (b >= 0x40 && b <= 0x7E) ++at;
+            continue;
+        }
+        const std::string_view rest = std::string_view(pending_).substr(at);
+        const Parse p = parseOne(rest, settle);
+        if (p.status == Status::Incomplete) {
+            if (rest.size() > longestSequence) {
+                // Far longer than any key: skip to the end of the sequence.
+                skippingSequence_ = true;
+                at = pending_.size();
+                break;
+            }
+            break;
+        }
+        if (p.key) out.push_back(*p.key);
+        at += p.length;
+    }
+    pending_.erase(0, at);
+}
+
+std::vector<BiosKey> KeyDecoder::feed(std::span<const std::uint8_t> bytes, InputTime now) {
+    std::vector<BiosKey> out = expire(now);
+    pending_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!bytes.empty()) lastByte_ = now;
+    decodePending(out, false);
+    return out;
+}
+
+std::vector<BiosKey> KeyDecoder::feed(std::string_view bytes, InputTime now) {
+    return feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), now);
+}
+
+std::vector<BiosKey> KeyDecoder::expire(InputTime now) {
+    std::vector<BiosKey> out;
+    if (!pending_.empty() && now - lastByte_ >= escapeTimeout) decodePending(out, true);
+    return out;
+}
+
+std::optional<InputTime> KeyDecoder::deadline() const {
+    if (pending_.empty()) return std::nullopt;
+    return lastByte_ + escapeTimeout;
+}
+
+void KeyDecoder::reset() {
+    pending_.clear();
+    skippingSequence_ = false;
+}
+
+std::vector<BiosKey> decodeAll(std::string_view bytes) {
+    KeyDecoder decoder;
+    std::vector<BiosKey> keys = decoder.feed(bytes, InputTime{0});
+    const std::vector<BiosKey> rest = decoder.expire(KeyDecoder::escapeTimeout);
+    keys.insert(keys.end(), rest.begin(), rest.end());
+    return keys;
+}
+
+}  // namespace oxu::platform::terminal

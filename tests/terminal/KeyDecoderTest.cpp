@@ -1,0 +1,222 @@
+#include "platform/terminal/KeyDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace oxu::platform::terminal {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr BiosKey escKey{0x1B, 0x01};
+
+struct Case {
+    const char* name;
+    std::string_view bytes;
+    std::vector<BiosKey> keys;
+};
+
+std::string describe(const std::vector<BiosKey>& keys) {
+    std::string s;
+    char buf[16];
+    for (const BiosKey& k : keys) {
+        std::snprintf(buf, sizeof buf, "%02X/%02X ", k.character, k.scanCode);
+        s += buf;
+    }
+    return s;
+}
+
+TEST(KeyDecoder, TranslatesTerminalSequencesToBiosKeys) {
+    using namespace std::string_view_literals;
+    const Case cases[] = {
+        {"plain letter", "a", {{'a', 0x1E}}},
+        {"capital letter", "Q", {{'Q', 0x10}}},
+        {"digit and symbol", "1!", {{'1', 0x02}, {'!', 0x02}}},
+        {"space", " ", {{' ', 0x39}}},
+        {"enter", "\r", {{0x0D, 0x1C}}},
+        {"tab", "\t", {{0x09, 0x0F}}},
+        {"backspace as DEL", "\x7f", {{0x08, 0x0E}}},
+        {"ctrl-c", "\x03", {{0x03, 0x2E}}},
+        {"ctrl-a and ctrl-z", "\x01\x1a", {{0x01, 0x1E}, {0x1A, 0x2C}}},
+        {"ctrl-space", "\0"sv, {{0x00, 0x03}}},
+        {"lone esc", "\x1b", {escKey}},
+        {"up", "\x1b[A", {{0, 0x48}}},
+        {"down right left", "\x1b[B\x1b[C\x1b[D", {{0, 0x50}, {0, 0x4D}, {0, 0x4B}}},
+        {"up in application mode", "\x1bOA", {{0, 0x48}}},
+        {"ctrl-up xterm", "\x1b[1;5A", {{0, 0x8D}}},
+        {"alt-left xterm", "\x1b[1;3D", {{0, 0x9B}}},
+        {"shift-right is plain right", "\x1b[1;2C", {{0, 0x4D}}},
+        {"ctrl-left rxvt", "\x1bOd", {{0, 0x73}}},
+        {"shift-up rxvt", "\x1b[a", {{0, 0x48}}},
+        {"home end xterm", "\x1b[H\x1b[F", {{0, 0x47}, {0, 0x4F}}},
+        {"home end vt220", "\x1b[1~\x1b[4~", {{0, 0x47}, {0, 0x4F}}},
+        {"home end rxvt", "\x1b[7~\x1b[8~", {{0, 0x47}, {0, 0x4F}}},
+        {"ins del pgup pgdn",
+         "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+         {{0, 0x52}, {0, 0x53}, {0, 0x49}, {0, 0x51}}},
+        {"ctrl-pgup ctrl-home", "\x1b[5;5~\x1b[1;5H", {{0, 0x84}, {0, 0x77}}},
+        {"alt-del", "\x1b[3;3~", {{0, 0xA3}}},
+        {"shift-ins rxvt", "\x1b[2$", {{0, 0x52}}},
+        {"f1-f4 ss3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {{0, 0x3B}, {0, 0x3C}, {0, 0x3D}, {0, 0x3E}}},
+        {"f1 f5 vt220", "\x1b[11~\x1b[15~", {{0, 0x3B}, {0, 0x3F}}},
+        {"f6-f10",
+         "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+         {{0, 0x40}, {0, 0x41}, {0, 0x42}, {0, 0x43}, {0, 0x44}}},
+        {"f11 f12", "\x1b[23~\x1b[24~", {{0, 0x85}, {0, 0x86}}},
+        {"shift-f1 xterm", "\x1b[1;2P", {{0, 0x54}}},
+        {"ctrl-f3 xterm", "\x1b[1;5R", {{0, 0x60}}},
+        {"alt-f4 xterm", "\x1b[1;3S", {{0, 0x6B}}},
+        {"shift-f5 ctrl-f10 alt-f12",
+         "\x1b[15;2~\x1b[21;5~\x1b[24;3~",
+         {{0, 0x58}, {0, 0x67}, {0, 0x8C}}},
+        {"shift-f11 ctrl-f12", "\x1b[23;2~\x1b[24;5~", {{0, 0x87}, {0, 0x8A}}},
+        {"ctrl-f1 rxvt", "\x1b[11^", {{0, 0x5E}}},
+        {"shift-f3 rxvt", "\x1b[25~", {{0, 0x56}}},
+        {"f1 f5 linux console", "\x1b[[A\x1b[[E", {{0, 0x3B}, {0, 0x3F}}},
+        {"shift-tab", "\x1b[Z", {{0, 0x0F}}},
+        {"alt-letter", "\x1bx", {{0, 0x2D}}},
+        {"alt-capital", "\x1bX", {{0, 0x2D}}},
+        {"alt-digit",
+         "\x1b"
+         "1\x1b"
+         "0",
+         {{0, 0x78}, {0, 0x81}}},
+        {"alt-backspace", "\x1b\x7f", {{0, 0x0E}}},
+        {"alt-enter", "\x1b\r", {{0, 0x1C}}},
+        {"alt-esc", "\x1b\x1b", {{0, 0x01}}},
+        {"meta prefix with arrow", "\x1b\x1b[A", {{0, 0x98}}},
+        {"alt-[ when nothing follows", "\x1b[", {{0, 0x1A}}},
+        {"alt-o when nothing follows", "\x1bO", {{0, 0x18}}},
+        {"keypad application keys", "\x1bOM\x1bOp\x1bOk", {{0x0D, 0x1C}, {'0', 0x52}, {'+', 0x4E}}},
+        {"kitty esc", "\x1b[27u", {escKey}},
+        {"kitty esc with no modifiers", "\x1b[27;1u", {escKey}},
+        {"kitty alt-esc", "\x1b[27;3u", {{0, 0x01}}},
+        {"kitty ctrl-c", "\x1b[99;5u", {{0x03, 0x2E}}},
+        {"kitty alt-a", "\x1b[97;3u", {{0, 0x1E}}},
+        {"kitty enter and tab", "\x1b[13u\x1b[9u", {{0x0D, 0x1C}, {0x09, 0x0F}}},
+        {"xterm modifyOtherKeys ctrl-enter", "\x1b[27;5;13~", {{0x0A, 0x1C}}},
+        {"utf-8 e-acute", "\xc3\xa9", {{0x82, 0}}},
+        {"utf-8 pound and block", "\xc2\xa3\xe2\x96\x88", {{0x9C, 0}, {0xDB, 0}}},
+        {"utf-8 without a glyph",
+         "\xe2\x82\xac"
+         "a",
+         {{'a', 0x1E}}},
+        {"invalid utf-8 lead",
+         "\xff"
+         "a",
+         {{'a', 0x1E}}},
+        {"utf-8 cut by ascii",
+         "\xc3"
+         "a",
+         {{'a', 0x1E}}},
+        {"overlong utf-8", "\xe0\x80\xaf", {}},
+        {"alt with non-ascii", "\x1b\xc3\xa9", {}},
+        {"cursor report is no key", "\x1b[12;40R", {}},
+        {"device attributes reply", "\x1b[?62;22c", {}},
+        {"mode report", "\x1b[?2026;2$y", {}},
+        {"focus event", "\x1b[I", {}},
+        {"unknown final",
+         "\x1b[5z"
+         "b",
+         {{'b', 0x30}}},
+        {"unknown tilde code", "\x1b[99~", {}},
+        {"paste markers", "\x1b[200~x\x1b[201~", {{'x', 0x2D}}},
+        {"control byte cuts a sequence", "\x1b[1\x03", {{0x03, 0x2E}}},
+        {"esc cuts a sequence", "\x1b[1\x1b", {escKey}},
+        {"unfinished sequence is dropped", "\x1b[1;5", {}},
+        {"three escapes", "\x1b\x1b\x1b", {{0, 0x01}}},
+        {"unknown ss3", "\x1bOz", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(describe(decodeAll(c.bytes)), describe(c.keys)) << c.name;
+}
+
+TEST(KeyDecoder, EscIsLoneOnlyAfterTheTimeOut) {
+    KeyDecoder d;
+    EXPECT_TRUE(d.feed("\x1b", InputTime{0}).empty());
+    ASSERT_TRUE(d.deadline());
+    EXPECT_EQ(*d.deadline(), InputTime{50ms});
+    EXPECT_TRUE(d.expire(InputTime{49ms}).empty());
+    // The rest of the sequence within the time-out: an arrow, no Esc.
+    EXPECT_EQ(d.feed("[A", InputTime{40ms}), (std::vector<BiosKey>{{0, 0x48}}));
+    EXPECT_FALSE(d.deadline());
+
+    EXPECT_TRUE(d.feed("\x1b", InputTime{100ms}).empty());
+    EXPECT_EQ(d.expire(InputTime{150ms}), std::vector<BiosKey>{escKey});
+    EXPECT_FALSE(d.deadline());
+}
+
+TEST(KeyDecoder, LateBytesAfterAnEscStartAfresh) {
+    KeyDecoder d;
+    EXPECT_TRUE(d.feed("\x1b", InputTime{0}).empty());
+    // 60 ms later: the ESC was Esc, and "[A" are two keys of their own.
+    EXPECT_EQ(d.feed("[A", InputTime{60ms}),
+              (std::vector<BiosKey>{escKey, {'[', 0x1A}, {'A', 0x1E}}));
+}
+
+TEST(KeyDecoder, SequencesSplitAcrossReadsJoin) {
+    KeyDecoder d;
+    EXPECT_TRUE(d.feed("\x1b[1", InputTime{0}).empty());
+    EXPECT_TRUE(d.feed(";5", InputTime{10ms}).empty());
+    EXPECT_EQ(d.feed("A\xe2\x96", InputTime{20ms}), (std::vector<BiosKey>{{0, 0x8D}}));
+    EXPECT_EQ(d.feed("\x91", InputTime{30ms}), (std::vector<BiosKey>{{0xB0, 0}}));
+    // The time-out counts from the last byte, not the first.
+    EXPECT_TRUE(d.feed("\x1b[", InputTime{40ms}).empty());
+    EXPECT_TRUE(d.feed("2", InputTime{80ms}).empty());
+    EXPECT_TRUE(d.expire(InputTime{120ms}).empty());
+    EXPECT_EQ(d.feed("~", InputTime{125ms}), (std::vector<BiosKey>{{0, 0x52}}));
+}
+
+TEST(KeyDecoder, OverLongSequenceIsSkippedToItsEnd) {
+    const std::string junk = "\x1b[" + std::string(200, '1') + "~z";
+    EXPECT_EQ(decodeAll(junk), (std::vector<BiosKey>{{'z', 0x2C}}));
+}
+
+TEST(KeyDecoder, ResetForgetsAnUnfinishedSequence) {
+    KeyDecoder d;
+    d.feed("\x1b", InputTime{0});
+    d.reset();
+    EXPECT_TRUE(d.expire(InputTime{1s}).empty());
+}
+
+// Random input, fed in random pieces at random times: Esc comes out only where the
+// input holds an ESC that nothing followed within the time-out, or the kitty Esc.
+TEST(KeyDecoder, RandomInputNeverYieldsEscWithoutALoneEsc) {
+    const std::string alphabet =
+        "\x1b\x1b\x1b[[O;;12357~u$^ABPZaz\x7f\x03\r\xc3\xa9\xe2\x96\x88\x80";
+    for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
+        std::mt19937 rng(seed);
+        const int length = std::uniform_int_distribution<int>(1, 40)(rng);
+        std::string bytes;
+        for (int i = 0; i < length; ++i)
+            bytes += rng() % 4 == 0 ? char(rng() % 256) : alphabet[rng() % alphabet.size()];
+        // Pieces arrive 0-79 ms apart.
+        KeyDecoder d;
+        InputTime now{0};
+        int escs = 0;
+        int loneEscs = 0;
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            const std::size_t n = std::min<std::size_t>(1 + rng() % 4, bytes.size() - at);
+            for (const BiosKey& k : d.feed(std::string_view(bytes).substr(at, n), now))
+                escs += k == escKey;
+            at += n;
+            const InputTime gap{std::chrono::milliseconds(rng() % 80)};
+            if (bytes[at - 1] == '\x1b' && (gap >= KeyDecoder::escapeTimeout || at == bytes.size()))
+                ++loneEscs;
+            now += gap;
+            for (const BiosKey& k : d.expire(now))
+                escs += k == escKey;
+        }
+        for (const BiosKey& k : d.expire(now + 1s))
+            escs += k == escKey;
+        for (std::size_t p = bytes.find("\x1b[27"); p != std::string::npos;
+             p = bytes.find("\x1b[27", p + 1))
+            ++loneEscs;  // a kitty Esc may be among them
+        EXPECT_LE(escs, loneEscs) << "seed " << seed;
+    }
+}
+
+}  // namespace
+}  // namespace oxu::platform::terminal
