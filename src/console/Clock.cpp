@@ -18,8 +18,9 @@ void Clock::pause(float seconds) {
     const double end = double(mark_) + double(seconds);
     for (;;) {
         double reading = readClock();
-        // The clock falls back to 0 at midnight: count the new day's readings on from
-        // the old one so that the pause still ends its duration after its mark.
+        // Readings fall only when the clock goes back to 0 at midnight: count the new
+        // day's readings on from the old one so that the pause still ends its duration
+        // after its mark. Both sides stay exact in double precision.
         if (reading < double(mark_)) reading += 86400.0;
         if (end <= reading) return;
         pc_.idle();

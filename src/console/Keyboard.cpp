@@ -39,6 +39,8 @@ std::string Keyboard::pollConsole() {
     }
 }
 
+// One byte, waiting for it; every byte comes back as itself, FEh included: an extended
+// key reaches the caller as two bytes, so no byte value is kept back as a marker.
 std::string Keyboard::pollRedirectedInput() {
     std::array<std::uint8_t, 1> byte{};
     const platform::ReadResult result = pc_.read(platform::standardInput, byte);

@@ -1,7 +1,53 @@
 #include "intro/FramingSpinners.h"
 
-namespace oxu::intro {
+#include <array>
+#include <cmath>
+#include <string_view>
 
-void FramingSpinners(console::Console&) {}
+namespace oxu::intro {
+namespace {
+
+// One step of a turn: the left text is glyph then space, the right text space then
+// glyph, so each glyph carries the space that wipes the cell it has just left.
+struct SpinnerStep {
+    std::string_view left;
+    std::string_view right;
+};
+
+// Backslash, hyphen, slash, vertical bar (code page 437 B3h); the right spinner mirrors
+// the left one and turns the other way.
+constexpr std::array<SpinnerStep, 4> spinnerSteps = {{
+    {"\\ ", " /"},
+    {"- ", " -"},
+    {"/ ", " \\"},
+    {"\xB3 ", " \xB3"},
+}};
+
+constexpr int row = 21;
+constexpr int colour = 8;
+constexpr float stepPause = 0.1f;
+
+}  // namespace
+
+void FramingSpinners(console::Console& console) {
+    float leftColumn = 30;
+    float rightColumn = 49;
+    while (leftColumn != 3 && rightColumn != 78) {
+        console.setForeground(colour);
+        for (std::size_t step = 0; step < spinnerSteps.size(); ++step) {
+            console.moveCursor(row, int(std::lround(leftColumn)));
+            console.writeLine(spinnerSteps[step].left);
+            console.moveCursor(row, int(std::lround(rightColumn)));
+            console.writeLine(spinnerSteps[step].right);
+            console.pause(stepPause);
+            // Three moves a turn: the bar of the last step turns in place at the next
+            // turn's first step.
+            if (step + 1 < spinnerSteps.size()) {
+                leftColumn -= 1;
+                rightColumn += 1;
+            }
+        }
+    }
+}
 
 }  // namespace oxu::intro
