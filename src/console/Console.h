@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -12,11 +11,12 @@
 #include "console/Keyboard.h"
 #include "console/StringSpace.h"
 #include "console/TextScreen.h"
+#include "fatal/CallSite.h"
 #include "platform/Pc.h"
 
 namespace oxu::console {
 
-using Site = std::source_location;
+using Site = fatal::SourcePlace;
 
 class Console {
   public:

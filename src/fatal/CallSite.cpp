@@ -14,17 +14,17 @@ std::string_view baseName(std::string_view path) {
 
 }  // namespace
 
-FailingPlace placeOf(const std::source_location& where) {
+FailingPlace placeOf(const SourcePlace& where) {
     // FNV-1a over the file's base name, folded to 16 bits: the same in every build tree.
     std::uint32_t hash = 2166136261u;
-    for (const char c : baseName(where.file_name())) {
+    for (const char c : baseName(where.file)) {
         hash ^= std::uint8_t(c);
         hash *= 16777619u;
     }
-    return {std::uint16_t((hash >> 16) ^ (hash & 0xFFFF)), std::uint16_t(where.line())};
+    return {std::uint16_t((hash >> 16) ^ (hash & 0xFFFF)), std::uint16_t(where.line)};
 }
 
-CallSite::CallSite(const std::source_location& where) : outermost_(!openSite) {
+CallSite::CallSite(const SourcePlace& where) : outermost_(!openSite) {
     if (outermost_) openSite = placeOf(where);
 }
 

@@ -6,9 +6,19 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 
 namespace oxu::fatal {
+
+// A place in the source: the file and line of a call. Taken as a default argument,
+// `current()` names the place of the call that left the argument out.
+struct SourcePlace {
+    const char* file = "";
+    unsigned line = 0;
+    static constexpr SourcePlace current(const char* file = __builtin_FILE(),
+                                         unsigned line = __builtin_LINE()) {
+        return {file, line};
+    }
+};
 
 // The failing place as the report prints it: two 16-bit numbers.
 struct FailingPlace {
@@ -19,11 +29,11 @@ struct FailingPlace {
 
 // A place that names a call for as long as the source stays as it is: the segment is
 // a hash of the calling file's name, the offset its line.
-FailingPlace placeOf(const std::source_location& where);
+FailingPlace placeOf(const SourcePlace& where);
 
 class CallSite {
   public:
-    explicit CallSite(const std::source_location& where);
+    explicit CallSite(const SourcePlace& where);
     ~CallSite();
     CallSite(const CallSite&) = delete;
     CallSite& operator=(const CallSite&) = delete;

@@ -8,19 +8,19 @@
 namespace oxu::frame::test {
 namespace {
 
-std::source_location loadCall;
+fatal::SourcePlace loadCall;
 
 // An intro that fails the way a missing picture file fails it.
 void introWithoutPicture(console::Console& c) {
     c.clearScreen();
-    loadCall = std::source_location::current(), c.loadPicture("ZOVIVAV.DAT");
+    loadCall = fatal::SourcePlace::current(), c.loadPicture("ZOVIVAV.DAT");
 }
 
-std::source_location raiseCall;
+fatal::SourcePlace raiseCall;
 
 void introRaisingAnUnlistedNumber(console::Console& c) {
     c.clearScreen();
-    raiseCall = std::source_location::current();
+    raiseCall = fatal::SourcePlace::current();
     fatal::CallSite call(raiseCall);
     fatal::raiseFatalError(fatal::ErrorNumber{99});
 }

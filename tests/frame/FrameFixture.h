@@ -1,7 +1,6 @@
 // Helpers for running the program frame on a simulated PC.
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,7 @@ inline std::string trimmed(std::string s) {
 }
 
 // The failing place as the report prints it, for a call at `where`.
-inline std::string printedPlace(const std::source_location& where) {
+inline std::string printedPlace(const fatal::SourcePlace& where) {
     const fatal::FailingPlace p = fatal::placeOf(where);
     char text[10];
     std::snprintf(text, sizeof text, "%04X:%04X", unsigned(p.segment), unsigned(p.offset));
