@@ -150,7 +150,8 @@ TEST(TextScreen, MoveCursorAcceptsTheScreenAndRejectsEverythingElse) {
     EXPECT_EQ(s.screen.cursorRow(), 25);
     s.screen.moveCursor(3, 7);
     const int bad[][2] = {{26, 1}, {0, 1}, {21, 0}, {21, 81}, {-1, 1}, {1, -1}};
-    for (const auto& [row, column] : bad) {
+    for (const auto& position : bad) {
+        const int row = position[0], column = position[1];
         SCOPED_TRACE(testing::Message() << row << "," << column);
         EXPECT_EQ(fatalErrorOf([&] { s.screen.moveCursor(row, column); }).value, 0x1005);
         EXPECT_EQ(s.screen.cursorRow(), 3);
