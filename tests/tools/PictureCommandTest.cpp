@@ -1,0 +1,69 @@
+#include "tools/PictureCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PngReading.h"
+#include "tools/ScreenPicture.h"
+
+namespace oxu::tools {
+namespace {
+
+void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST(PictureCommand, RendersAPictureFileToA640By400Png) {
+    const ScratchDirectory scratch;
+    ScreenCells cells;
+    cells.fill(PictureCell{0x20, 0x00});
+    cells[cellIndex(1, 1)] = {0xDB, 0x0E};  // full block, yellow
+    cells[cellIndex(1, 2)] = {0x20, 0x40};  // blank on red
+    std::vector<std::uint8_t> file = encodePicture(cells);
+    file.resize(7 + 8);  // 4 cells present: the rest stays blank in 07h
+    file[5] = 8, file[6] = 0;
+    writeBytes(scratch.path() / "PIC.DAT", file);
+
+    std::ostringstream err;
+    const std::vector<std::string> args = {(scratch.path() / "PIC.DAT").string(),
+                                           (scratch.path() / "pic.png").string()};
+    ASSERT_EQ(runPictureCommand(args, err), 0) << err.str();
+    EXPECT_EQ(err.str(), "");
+
+    const std::optional<RgbImage> image = readPng(scratch.path() / "pic.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 640);
+    EXPECT_EQ(image->height(), 400);
+    EXPECT_EQ(image->at(3, 9), (Rgb{255, 255, 85}));
+    EXPECT_EQ(image->at(8 + 3, 9), (Rgb{170, 0, 0}));
+    EXPECT_EQ(image->at(639, 399), (Rgb{0, 0, 0}));
+}
+
+TEST(PictureCommand, ReportsWrongArgumentsAndUnreadableFiles) {
+    const ScratchDirectory scratch;
+    std::ostringstream err;
+    EXPECT_EQ(runPictureCommand(std::vector<std::string>{"only-one"}, err), 2);
+    EXPECT_EQ(err.str(), "usage: oxu-record picture FILE OUT.png\n");
+
+    err.str("");
+    const std::string missing = (scratch.path() / "NONE.DAT").string();
+    EXPECT_EQ(runPictureCommand(std::vector<std::string>{missing, "x.png"}, err), 1);
+    EXPECT_EQ(err.str(), "oxu-record: " + missing + ": cannot open\n");
+
+    err.str("");
+    writeBytes(scratch.path() / "SHORT.DAT", {0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F, 'A'});
+    const std::vector<std::string> args = {(scratch.path() / "SHORT.DAT").string(),
+                                           (scratch.path() / "short.png").string()};
+    EXPECT_EQ(runPictureCommand(args, err), 0);
+    EXPECT_NE(err.str().find("header announces 4000 bytes, the file holds 1"), std::string::npos)
+        << err.str();
+    EXPECT_TRUE(std::filesystem::exists(scratch.path() / "short.png"));
+}
+
+}  // namespace
+}  // namespace oxu::tools

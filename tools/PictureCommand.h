@@ -1,0 +1,14 @@
+// "oxu-record picture FILE OUT.png": renders a picture file as the screen shows it.
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string>
+
+namespace oxu::tools {
+
+// args are the words after "picture". Returns the process exit code: 0 done, 1 failed,
+// 2 wrong arguments. Messages go to err.
+int runPictureCommand(std::span<const std::string> args, std::ostream& err);
+
+}  // namespace oxu::tools

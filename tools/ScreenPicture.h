@@ -1,0 +1,51 @@
+// The picture file: a 7-byte header (marker, segment, offset, length, little-endian) and
+// the raw bytes that go to that place. The artwork fills the 80x25 colour text page at
+// B800:0000, two bytes a cell: the code page 437 glyph, then the attribute.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace oxu::tools {
+
+inline constexpr int screenRows = 25;
+inline constexpr int screenColumns = 80;
+inline constexpr std::size_t screenCellCount = screenRows * screenColumns;
+inline constexpr std::size_t pageBytes = screenCellCount * 2;
+inline constexpr std::size_t pictureHeaderBytes = 7;
+inline constexpr std::uint8_t pictureMarker = 0xFD;
+inline constexpr std::uint16_t colourTextSegment = 0xB800;
+
+// One character position: glyph byte and attribute byte (bits 0-3 foreground, 4-6
+// background, 7 blink). The default is what a cleared screen holds.
+struct PictureCell {
+    std::uint8_t glyph = 0x20;
+    std::uint8_t attribute = 0x07;
+    friend bool operator==(const PictureCell&, const PictureCell&) = default;
+};
+
+using ScreenCells = std::array<PictureCell, screenCellCount>;
+
+// Index into ScreenCells of the cell at row, column (both counted from 1).
+constexpr std::size_t cellIndex(int row, int column) {
+    return std::size_t(row - 1) * screenColumns + std::size_t(column - 1);
+}
+
+// The complete 4007-byte file for a full screen at B800:0000.
+std::vector<std::uint8_t> encodePicture(const ScreenCells& cells);
+
+struct DecodedPicture {
+    ScreenCells cells;           // the page as it shows after loading onto a cleared screen
+    std::size_t bytesAnnounced;  // the header's length
+    std::size_t bytesPresent;    // data bytes the file really holds, at most bytesAnnounced
+};
+
+// Reads a picture file aimed at B800:0000. Bytes past the page are not shown and are
+// dropped; cells the file does not reach stay blank in attribute 07h. A file too short
+// for its header, or aimed anywhere else, is a ToolError.
+DecodedPicture decodePicture(std::span<const std::uint8_t> file);
+
+}  // namespace oxu::tools
