@@ -1,0 +1,420 @@
+#include "platform/terminal/VtRenderer.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/Cp437.h"
+#include "platform/terminal/AsciiGlyphs.h"
+
+namespace oxu::platform::terminal {
+namespace {
+
+constexpr int longestShift = 4;
+// What a shift of a row costs in bytes beyond drawing the cells it saves: two cursor
+// moves, a delete and an insert.
+constexpr int shiftOverhead = 12;
+// Erasing the rest of a row pays once this many of its cells must change.
+constexpr int fewestCellsToErase = 4;
+
+void appendNumber(std::string& s, int n) {
+    char buf[12];
+    const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    s.append(buf, end);
+}
+
+std::string hex2(std::uint8_t v) {
+    static constexpr char digits[] = "0123456789abcdef";
+    return {digits[v >> 4], digits[v & 15]};
+}
+
+}  // namespace
+
+const char* colourModeName(ColourMode mode) {
+    switch (mode) {
+        case ColourMode::Palette:
+            return "palette";
+        case ColourMode::Direct:
+            return "direct";
+        case ColourMode::Colours256:
+            return "256";
+        case ColourMode::Colours16:
+            return "16";
+        case ColourMode::Monochrome:
+            return "monochrome";
+    }
+    return "?";
+}
+
+VtRenderer::VtRenderer(const RendererOptions& options, int terminalColumns, int terminalRows)
+    : options_(options) {
+    resize(terminalColumns, terminalRows);
+}
+
+void VtRenderer::resize(int terminalColumns, int terminalRows) {
+    width_ = std::max(1, terminalColumns);
+    height_ = std::max(1, terminalRows);
+    shown_.assign(std::size_t(width_ * height_), Cell{});
+    desired_.assign(shown_.size(), Cell{});
+    contentsKnown_ = false;
+    cursorRow_ = cursorColumn_ = -1;
+}
+
+void VtRenderer::invalidate() {
+    resize(width_, height_);
+    slots_ = {};
+    penKnown_ = false;
+    cursorShown_.reset();
+}
+
+VtRenderer::Colour VtRenderer::colourOf(std::uint8_t index, const DisplayImage& image) const {
+    const Rgb rgb = egaToRgb(image.palette[index & 15]);
+    switch (options_.colours) {
+        case ColourMode::Palette:
+            return index & 15;
+        case ColourMode::Direct:
+            return rgbFlag | Colour(rgb.red) << 16 | Colour(rgb.green) << 8 | rgb.blue;
+        case ColourMode::Colours256:
+            return nearestOf256(rgb);
+        case ColourMode::Colours16:
+            return nearestOf16(rgb);
+        case ColourMode::Monochrome:
+            return defaultColour;
+    }
+    return defaultColour;
+}
+
+VtRenderer::Colour VtRenderer::borderColour(const DisplayImage& image) const {
+    const Rgb rgb = egaToRgb(image.border);
+    switch (options_.colours) {
+        case ColourMode::Palette:
+            return options_.borderSlot ? 16 : 0;
+        case ColourMode::Direct:
+            return rgbFlag | Colour(rgb.red) << 16 | Colour(rgb.green) << 8 | rgb.blue;
+        case ColourMode::Colours256:
+            return nearestOf256(rgb);
+        case ColourMode::Colours16:
+            return nearestOf16(rgb);
+        case ColourMode::Monochrome:
+            return defaultColour;
+    }
+    return defaultColour;
+}
+
+VtRenderer::Cell VtRenderer::desiredCell(std::uint8_t glyph, std::uint8_t attribute,
+                                         const DisplayImage& image) const {
+    Cell cell;
+    cell.known = true;
+    if (options_.utf8) {
+        cell.glyph = glyph == 0xFF ? U' ' : cp437ToUnicode(glyph);
+    } else {
+        cell.glyph = char32_t(asciiGlyph(glyph));
+    }
+    const std::uint8_t fg = attribute & 15;
+    const std::uint8_t bg = (attribute >> 4) & 7;
+    cell.pen.blink = (attribute & 0x80) != 0;
+    if (options_.colours == ColourMode::Monochrome) {
+        const int ink = luminance(egaToRgb(image.palette[fg]));
+        const int paper = luminance(egaToRgb(image.palette[bg]));
+        if (image.palette[fg] == image.palette[bg]) cell.glyph = U' ';
+        cell.pen.reverse = paper > ink;
+        cell.pen.bold = !cell.pen.reverse && ink > 180;
+    } else {
+        cell.pen.fg = colours_[fg];
+        cell.pen.bg = colours_[bg];
+    }
+    return cell;
+}
+
+void VtRenderer::buildDesired(const DisplayImage& image) {
+    for (std::uint8_t i = 0; i < 16; ++i)
+        colours_[i] = colourOf(i, image);
+    Cell border;
+    border.known = true;
+    border.pen.bg = borderColour(image);
+    for (int row = 0; row < height_; ++row) {
+        for (int column = 0; column < width_; ++column) {
+            Cell& cell = desired_[std::size_t(row * width_ + column)];
+            const std::size_t at = std::size_t(row * image.columns + column) * 2;
+            if (row < image.rows && column < image.columns && at + 1 < image.cells.size()) {
+                cell = desiredCell(image.cells[at], image.cells[at + 1], image);
+            } else {
+                cell = border;
+            }
+        }
+    }
+}
+
+// Whether a cell as the terminal shows it looks like the wanted one. A blank shows
+// only its background, so its foreground, bold and blink do not matter.
+bool VtRenderer::same(const Cell& shown, const Cell& wanted) {
+    if (!shown.known || shown.glyph != wanted.glyph) return false;
+    if (isBlank(wanted))
+        return shown.pen.bg == wanted.pen.bg && shown.pen.reverse == wanted.pen.reverse;
+    return shown.pen == wanted.pen;
+}
+
+void VtRenderer::updatePalette(const DisplayImage& image) {
+    const int slots = options_.borderSlot ? 17 : 16;
+    for (int i = 0; i < slots; ++i) {
+        const Rgb want = egaToRgb(i < 16 ? image.palette[std::size_t(i)] : image.border);
+        if (slots_[std::size_t(i)] == want) continue;
+        out_ += "\x1b]4;";
+        appendNumber(out_, i);
+        out_ += ";rgb:" + hex2(want.red) + "/" + hex2(want.green) + "/" + hex2(want.blue) + "\a";
+        slots_[std::size_t(i)] = want;
+    }
+}
+
+void VtRenderer::clearAll(const DisplayImage& image) {
+    Pen blank;
+    blank.bg = borderColour(image);
+    out_ += "\x1b[0m";
+    pen_ = Pen{};
+    penKnown_ = true;
+    setPen(blank, true);
+    out_ += "\x1b[H\x1b[2J";
+    cursorRow_ = cursorColumn_ = 0;
+    Cell cleared;
+    cleared.known = true;
+    cleared.pen = pen_;
+    // Without background colour erase the terminal clears to its default background.
+    if (!options_.backgroundColourErase) cleared.pen.bg = defaultColour;
+    shown_.assign(shown_.size(), cleared);
+    contentsKnown_ = true;
+}
+
+// When a row's text moved sideways (a scroller), deleting and inserting cells moves
+// what the terminal shows and leaves only the new cells to draw.
+void VtRenderer::shiftRowIfCheaper(int row, int rowWidth) {
+    int first = -1, last = -1;
+    for (int c = 0; c < rowWidth; ++c) {
+        if (!same(shown(row, c), wanted(row, c))) {
+            if (first < 0) first = c;
+            last = c;
+        }
+    }
+    if (first < 0 || last - first + 1 < shiftOverhead) return;
+    int unchanged = 0;
+    for (int c = first; c <= last; ++c)
+        unchanged += same(shown(row, c), wanted(row, c));
+    const int mismatches = last - first + 1 - unchanged;
+    int bestShift = 0;
+    int bestMismatches = mismatches - shiftOverhead;
+    for (int k = -longestShift; k <= longestShift; ++k) {
+        if (k == 0) continue;
+        int m = 0;
+        for (int c = first; c <= last && m < bestMismatches; ++c) {
+            const int from = c + k;
+            if (from < first || from > last || !same(shown(row, from), wanted(row, c))) ++m;
+        }
+        if (m < bestMismatches) {
+            bestMismatches = m;
+            bestShift = k;
+        }
+    }
+    if (bestShift == 0) return;
+    const int n = std::abs(bestShift);
+    auto edit = [&](int column, char command) {
+        moveTo(row, column);
+        out_ += "\x1b[";
+        if (n > 1) appendNumber(out_, n);
+        out_ += command;
+    };
+    std::vector<Cell> before(shown_.begin() + row * width_ + first,
+                             shown_.begin() + row * width_ + last + 1);
+    if (bestShift > 0) {
+        edit(first, 'P');         // the row from `first` on moves left
+        edit(last - n + 1, '@');  // and what lies right of `last` moves back
+    } else {
+        edit(last - n + 1, 'P');
+        edit(first, '@');
+    }
+    for (int c = first; c <= last; ++c) {
+        const int from = c + bestShift;
+        shown(row, c) = from >= first && from <= last ? before[std::size_t(from - first)] : Cell{};
+    }
+}
+
+void VtRenderer::drawRow(int row) {
+    // Where the row's trailing run of identical blanks begins.
+    int blankFrom = width_;
+    const Cell& lastCell = wanted(row, width_ - 1);
+    if (options_.backgroundColourErase && isBlank(lastCell) && !lastCell.pen.reverse) {
+        while (blankFrom > 0 && isBlank(wanted(row, blankFrom - 1)) &&
+               wanted(row, blankFrom - 1).pen.bg == lastCell.pen.bg &&
+               !wanted(row, blankFrom - 1).pen.reverse)
+            --blankFrom;
+    }
+    for (int c = 0; c < width_; ++c) {
+        const Cell& want = wanted(row, c);
+        if (same(shown(row, c), want)) continue;
+        if (c >= blankFrom) {
+            int changes = 0;
+            for (int k = c; k < width_ && changes < fewestCellsToErase; ++k)
+                changes += !same(shown(row, k), wanted(row, k));
+            if (changes >= fewestCellsToErase) {
+                moveTo(row, c);
+                setPen(want.pen, true);
+                out_ += "\x1b[K";
+                for (int k = c; k < width_; ++k)
+                    shown(row, k) = Cell{U' ', pen_, true};
+                return;
+            }
+        }
+        drawCell(row, c, want);
+    }
+}
+
+void VtRenderer::drawCell(int row, int column, const Cell& cell) {
+    moveTo(row, column);
+    setPen(cell.pen, isBlank(cell));
+    out_ += glyphBytes(cell.glyph);
+    shown(row, column) = Cell{cell.glyph, pen_, true};
+    cursorRow_ = row;
+    // A glyph beyond ASCII may be drawn two cells wide by a terminal that thinks it
+    // ambiguous or an emoji: the next cell is then placed explicitly. At the last
+    // column the cursor stays or wraps, depending on the terminal.
+    const bool uncertain = cell.glyph >= 0x80 && !options_.trustGlyphWidths;
+    cursorColumn_ = column + 1 >= width_ || uncertain ? -1 : column + 1;
+}
+
+std::string VtRenderer::glyphBytes(char32_t glyph) const {
+    if (glyph < 0x80) return std::string(1, char(glyph));
+    return utf8Encode(glyph);
+}
+
+void VtRenderer::moveTo(int row, int column) {
+    if (row == cursorRow_ && column == cursorColumn_) return;
+    std::string best = "\x1b[";
+    if (row != 0 || column != 0) appendNumber(best, row + 1);
+    if (column != 0) {
+        best += ';';
+        appendNumber(best, column + 1);
+    }
+    best += 'H';
+    auto consider = [&best](std::string candidate) {
+        if (candidate.size() < best.size()) best = std::move(candidate);
+    };
+    auto relative = [](int n, char command) {
+        std::string s = "\x1b[";
+        if (n > 1) appendNumber(s, n);
+        return s + command;
+    };
+    if (row == cursorRow_) {
+        if (column == 0) consider("\r");
+        std::string cha = "\x1b[";
+        appendNumber(cha, column + 1);
+        consider(cha + "G");
+        if (cursorColumn_ >= 0 && column > cursorColumn_) {
+            const int n = column - cursorColumn_;
+            consider(relative(n, 'C'));
+            // Drawing the cells in between again may be shorter still.
+            std::string over;
+            bool possible = penKnown_;
+            for (int c = cursorColumn_; c < column && possible; ++c) {
+                const Cell& s = shown(row, c);
+                possible = s.known && s.glyph < 0x80 &&
+                           (isBlank(s) ? s.pen.bg == pen_.bg && s.pen.reverse == pen_.reverse
+                                       : s.pen == pen_);
+                over += char(s.glyph);
+            }
+            if (possible) consider(over);
+        } else if (cursorColumn_ >= 0 && column < cursorColumn_) {
+            const int n = cursorColumn_ - column;
+            consider(n == 1 ? std::string("\b") : relative(n, 'D'));
+        }
+    } else if (cursorRow_ >= 0 && column == cursorColumn_) {
+        consider(row > cursorRow_ ? relative(row - cursorRow_, 'B')
+                                  : relative(cursorRow_ - row, 'A'));
+    }
+    out_ += best;
+    cursorRow_ = row;
+    cursorColumn_ = column;
+}
+
+void VtRenderer::appendColour(std::string& sgr, Colour colour, bool background) const {
+    if (!sgr.empty()) sgr += ';';
+    if (colour == defaultColour) {
+        sgr += background ? "49" : "39";
+    } else if (colour & rgbFlag) {
+        sgr += background ? "48;2;" : "38;2;";
+        appendNumber(sgr, int(colour >> 16 & 0xFF));
+        sgr += ';';
+        appendNumber(sgr, int(colour >> 8 & 0xFF));
+        sgr += ';';
+        appendNumber(sgr, int(colour & 0xFF));
+    } else if (colour < 8) {
+        appendNumber(sgr, int(colour) + (background ? 40 : 30));
+    } else if (colour < 16) {
+        appendNumber(sgr, int(colour) - 8 + (background ? 100 : 90));
+    } else {
+        sgr += background ? "48;5;" : "38;5;";
+        appendNumber(sgr, int(colour));
+    }
+}
+
+// Sets the attributes for the next cell; for a blank only the background and reverse
+// matter, so the rest stays as it is.
+void VtRenderer::setPen(const Pen& wanted, bool blank) {
+    if (!penKnown_) {
+        out_ += "\x1b[0m";
+        pen_ = Pen{};
+        penKnown_ = true;
+    }
+    Pen target = wanted;
+    if (blank) {
+        target.fg = pen_.fg;
+        target.blink = pen_.blink;
+        target.bold = pen_.bold;
+    }
+    if (target == pen_) return;
+    std::string sgr;
+    auto add = [&sgr](const char* code) {
+        if (!sgr.empty()) sgr += ';';
+        sgr += code;
+    };
+    if (pen_.bold && !target.bold) add("22");
+    if (pen_.blink && !target.blink) add("25");
+    if (pen_.reverse && !target.reverse) add("27");
+    if (target.bold && !pen_.bold) add("1");
+    if (target.blink && !pen_.blink) add("5");
+    if (target.reverse && !pen_.reverse) add("7");
+    if (target.fg != pen_.fg) appendColour(sgr, target.fg, false);
+    if (target.bg != pen_.bg) appendColour(sgr, target.bg, true);
+    out_ += "\x1b[" + sgr + "m";
+    pen_ = target;
+}
+
+void VtRenderer::placeCursor(const DisplayImage& image) {
+    const int row = image.cursor.row, column = image.cursor.column;
+    const bool visible = image.cursorVisible && row < image.rows && column < image.columns &&
+                         row < height_ && column < width_;
+    if (visible) {
+        moveTo(row, column);
+        if (cursorShown_ != true) out_ += "\x1b[?25h";
+    } else if (cursorShown_ != false) {
+        out_ += "\x1b[?25l";
+    }
+    cursorShown_ = visible;
+}
+
+std::string VtRenderer::update(const DisplayImage& image) {
+    out_.clear();
+    buildDesired(image);
+    if (options_.colours == ColourMode::Palette) updatePalette(image);
+    if (!contentsKnown_) clearAll(image);
+    for (int row = 0; row < height_; ++row) {
+        if (row < image.rows) shiftRowIfCheaper(row, std::min(image.columns, width_));
+        drawRow(row);
+    }
+    // A shown cursor is hidden while the cells are drawn, so it does not flit about.
+    if (!out_.empty() && cursorShown_ == true) {
+        out_.insert(0, "\x1b[?25l");
+        cursorShown_ = false;
+    }
+    placeCursor(image);
+    if (options_.synchronizedOutput && !out_.empty()) out_ = "\x1b[?2026h" + out_ + "\x1b[?2026l";
+    return out_;
+}
+
+}  // namespace oxu::platform::terminal

@@ -1,0 +1,129 @@
+// Draws the emulated text display on a VT-compatible terminal. It keeps a copy of what
+// the terminal shows and sends only what changed, with as few cursor moves and
+// attribute changes as it can, as the bytes of one write.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/PcTypes.h"
+#include "platform/terminal/Colours.h"
+
+namespace oxu::platform::terminal {
+
+enum class ColourMode : std::uint8_t {
+    Palette,     // indexed colours 0-15, the terminal's palette set to the registers (OSC 4)
+    Direct,      // 24-bit colour
+    Colours256,  // nearest colours of the 256-colour cube and grey ramp
+    Colours16,   // nearest of the 16 standard colours
+    Monochrome,  // no colours: reverse, bold and blink only
+};
+
+const char* colourModeName(ColourMode mode);
+
+struct RendererOptions {
+    ColourMode colours = ColourMode::Direct;
+    bool utf8 = true;                   // glyphs as UTF-8, else ASCII stand-ins
+    bool synchronizedOutput = false;    // bracket each update in DEC mode 2026
+    bool backgroundColourErase = true;  // erasing fills with the current background
+    bool borderSlot = false;            // palette mode: colour 16 may be set for the border
+    // Every non-ASCII glyph is known to take one cell: no cursor placing after it.
+    bool trustGlyphWidths = false;
+};
+
+// One picture of the emulated display.
+struct DisplayImage {
+    int columns = 80;
+    int rows = 25;
+    std::span<const std::uint8_t> cells;     // glyph and attribute bytes, row after row
+    std::array<std::uint8_t, 16> palette{};  // 6-bit EGA values
+    std::uint8_t border = 0;                 // 6-bit EGA value
+    BiosPosition cursor;
+    bool cursorVisible = false;
+};
+
+class VtRenderer {
+  public:
+    VtRenderer(const RendererOptions& options, int terminalColumns, int terminalRows);
+
+    // The bytes that bring the terminal from what it shows to `image`; empty when
+    // nothing changed.
+    std::string update(const DisplayImage& image);
+
+    // The terminal has a new size; its contents are unknown and the next update
+    // redraws everything.
+    void resize(int terminalColumns, int terminalRows);
+    // The terminal's contents, attributes, palette and cursor are unknown (after a stop
+    // and continue): the next update redraws everything.
+    void invalidate();
+
+    const RendererOptions& options() const { return options_; }
+    int terminalColumns() const { return width_; }
+    int terminalRows() const { return height_; }
+
+  private:
+    // A colour as the terminal is told it: an index, an RGB value or its default.
+    using Colour = std::uint32_t;
+    static constexpr Colour defaultColour = 0xFFFF'FFFF;
+    static constexpr Colour rgbFlag = 0x0100'0000;
+
+    struct Pen {
+        Colour fg = defaultColour;
+        Colour bg = defaultColour;
+        bool blink = false;
+        bool bold = false;
+        bool reverse = false;
+        friend bool operator==(const Pen&, const Pen&) = default;
+    };
+
+    struct Cell {
+        char32_t glyph = ' ';
+        Pen pen;
+        bool known = false;
+    };
+
+    Colour colourOf(std::uint8_t index, const DisplayImage& image) const;
+    Colour borderColour(const DisplayImage& image) const;
+    Cell desiredCell(std::uint8_t glyph, std::uint8_t attribute, const DisplayImage& image) const;
+    void buildDesired(const DisplayImage& image);
+    static bool same(const Cell& shown, const Cell& wanted);
+    static bool isBlank(const Cell& c) { return c.glyph == ' '; }
+
+    void clearAll(const DisplayImage& image);
+    void updatePalette(const DisplayImage& image);
+    void shiftRowIfCheaper(int row, int rowWidth);
+    void drawRow(int row);
+    void placeCursor(const DisplayImage& image);
+
+    void moveTo(int row, int column);
+    void setPen(const Pen& pen, bool blank);
+    void appendColour(std::string& sgr, Colour colour, bool background) const;
+    void drawCell(int row, int column, const Cell& cell);
+    std::string glyphBytes(char32_t glyph) const;
+
+    Cell& shown(int row, int column) { return shown_[std::size_t(row * width_ + column)]; }
+    const Cell& wanted(int row, int column) const {
+        return desired_[std::size_t(row * width_ + column)];
+    }
+
+    RendererOptions options_;
+    int width_;
+    int height_;
+    std::vector<Cell> shown_;
+    std::vector<Cell> desired_;
+    bool contentsKnown_ = false;
+    std::array<Colour, 16> colours_{};            // the colour of each index in this update
+    std::array<std::optional<Rgb>, 17> slots_{};  // palette mode: colours 0-16 as set
+    Pen pen_;
+    bool penKnown_ = false;
+    int cursorRow_ = -1;     // -1: unknown
+    int cursorColumn_ = -1;  // -1: unknown
+    std::optional<bool> cursorShown_;
+    std::string out_;
+};
+
+}  // namespace oxu::platform::terminal
