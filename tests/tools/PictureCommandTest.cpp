@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PngReading.h"
+#include "ScratchDirectory.h"
 #include "tools/ScreenPicture.h"
 
 namespace oxu::tools {

@@ -1,8 +1,6 @@
 #include "PngReading.h"
 
-#include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -28,19 +26,6 @@ std::optional<RgbImage> readPng(const std::filesystem::path& path) {
             image.set(x, y, Rgb{bytes[i], bytes[i + 1], bytes[i + 2]});
         }
     return image;
-}
-
-ScratchDirectory::ScratchDirectory() {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            ("oxu-tools-" + std::to_string(::getpid()) + "-" + test->name());
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-}
-
-ScratchDirectory::~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace oxu::tools

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PngReading.h"
+#include "ScratchDirectory.h"
 #include "tools/ToolError.h"
 
 namespace oxu::tools {
