@@ -1,18 +1,98 @@
 #include "console/PictureLoader.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "fatal/FatalError.h"
 
 namespace oxu::console {
 namespace {
 
-[[noreturn]] void failOpen(const platform::FileFault& fault);
+using platform::CriticalError;
+using platform::DosError;
+using platform::FileFault;
+
+// The colour text memory, all eight pages: the only place a picture may go.
+constexpr std::uint32_t colourTextStart = 0xB8000;
+constexpr std::uint32_t colourTextEnd = 0xC0000;
+constexpr std::uint16_t colourTextSegment = 0xB800;
+
+constexpr std::size_t headerSize = 7;
+
+fatal::ErrorNumber criticalErrorNumber(CriticalError error) {
+    switch (error) {
+        case CriticalError::DriveNotReady:
+            return fatal::errors::diskNotReady;
+        case CriticalError::UnknownMedia:
+            return fatal::errors::diskMediaError;
+        case CriticalError::UnknownUnit:
+            return fatal::errors::deviceUnavailable;
+        case CriticalError::WriteProtect:
+        case CriticalError::SharingViolation:
+        case CriticalError::LockViolation:
+            return fatal::errors::permissionDenied;
+        default:
+            return fatal::errors::deviceIoError;
+    }
+}
+
+fatal::ErrorNumber openErrorNumber(DosError error) {
+    switch (error) {
+        case DosError::PathNotFound:
+            return fatal::errors::pathNotFound;
+        case DosError::SharingViolation:
+        case DosError::LockViolation:
+            return fatal::errors::permissionDenied;
+        case DosError::AccessDenied:
+            return fatal::errors::pathFileAccessError;
+        default:
+            return fatal::errors::fileNotFound;
+    }
+}
+
+// A critical error ends the run at once, as the critical-error handler does under DOS:
+// an open file is left to the shutdown, which closes every file.
+void raiseIfCritical(const FileFault& fault) {
+    if (fault.critical) fatal::raiseFatalError(criticalErrorNumber(*fault.critical));
+}
+
+[[noreturn]] void failRead(platform::Pc& pc, platform::FileHandle file, const FileFault& fault) {
+    raiseIfCritical(fault);
+    pc.close(file);
+    fatal::raiseFatalError(fatal::errors::badFileMode);
+}
+
+// Reads `length` bytes in one request to the linear address `target`. A target wholly
+// inside the colour text memory takes the bytes straight from the file; any other goes
+// through a buffer of the program's own, of which only the part that lands in the
+// colour text memory is stored. Returns the result of the read; the bytes that arrived
+// are in place either way.
+platform::ReadResult readData(platform::Pc& pc, platform::FileHandle file, platform::FarAddress at,
+                              std::uint16_t length) {
+    const std::uint32_t target = at.linear();
+    if (target >= colourTextStart && target + length <= colourTextEnd)
+        return pc.readIntoMemory(file, at, length);
+
+    std::vector<std::uint8_t> buffer(length);
+    const platform::ReadResult result = pc.read(file, buffer);
+    const std::uint32_t arrivedEnd =
+        target + std::uint32_t(std::min<std::size_t>(result.count, length));
+    const std::uint32_t first = std::max(target, colourTextStart);
+    const std::uint32_t last = std::min(arrivedEnd, colourTextEnd);
+    if (first < last) {
+        const auto from = buffer.begin() + std::ptrdiff_t(first - target);
+        const std::vector<std::uint8_t> inside(from, from + std::ptrdiff_t(last - first));
+        pc.writeMemory({colourTextSegment, std::uint16_t(first - colourTextStart)}, inside);
+    }
+    return result;
+}
 
 }  // namespace
 
 void loadPicture(platform::Pc& pc, std::string_view name) {
+    // DOS names carry no case: the bare name is looked up upper-cased.
     std::string upper(name);
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
@@ -21,45 +101,26 @@ void loadPicture(platform::Pc& pc, std::string_view name) {
                                           ? platform::ShareMode::DenyWrite
                                           : platform::ShareMode::Compatibility;
     const platform::OpenResult opened = pc.openForReading(path, share);
-    if (!opened.handle) failOpen(opened.fault);
+    if (!opened.handle) {
+        raiseIfCritical(opened.fault);
+        fatal::raiseFatalError(openErrorNumber(opened.fault.error));
+    }
     const platform::FileHandle file = *opened.handle;
 
-    std::array<std::uint8_t, 7> header{};
+    std::array<std::uint8_t, headerSize> header{};
     const platform::ReadResult headerRead = pc.read(file, header);
-    if (headerRead.fault.failed() || headerRead.count < header.size()) {
-        pc.close(file);
-        fatal::raiseFatalError(fatal::errors::badFileMode);
-    }
+    if (headerRead.fault.failed() || headerRead.count < header.size())
+        failRead(pc, file, headerRead.fault);
+
+    // The marker at byte 0 is not looked at.
     const platform::FarAddress target{std::uint16_t(header[1] | header[2] << 8),
                                       std::uint16_t(header[3] | header[4] << 8)};
     const std::uint16_t length = std::uint16_t(header[5] | header[6] << 8);
     if (length > 0) {
-        const platform::ReadResult data = pc.readIntoMemory(file, target, length);
-        if (data.fault.failed() || data.count < length) {
-            pc.close(file);
-            fatal::raiseFatalError(fatal::errors::badFileMode);
-        }
+        const platform::ReadResult data = readData(pc, file, target, length);
+        if (data.fault.failed() || data.count < length) failRead(pc, file, data.fault);
     }
     pc.close(file);
 }
-
-namespace {
-
-void failOpen(const platform::FileFault& fault) {
-    using platform::DosError;
-    switch (fault.error) {
-        case DosError::PathNotFound:
-            fatal::raiseFatalError(fatal::errors::pathNotFound);
-        case DosError::SharingViolation:
-        case DosError::LockViolation:
-            fatal::raiseFatalError(fatal::errors::permissionDenied);
-        case DosError::AccessDenied:
-            fatal::raiseFatalError(fatal::errors::pathFileAccessError);
-        default:
-            fatal::raiseFatalError(fatal::errors::fileNotFound);
-    }
-}
-
-}  // namespace
 
 }  // namespace oxu::console

@@ -20,17 +20,33 @@ class PosixFiles {
 
     // The current working directory; empty when it no longer exists.
     std::string currentDirectory() const;
+    // A directory and a bare name joined with "/"; an empty directory leaves the name
+    // relative to the working directory.
     static std::string joinPath(const std::string& directory, const std::string& name);
 
+    // Opens a regular file for reading. The name (the last part of the path) is looked
+    // up as it stands first; when the directory holds no entry of exactly that name, the
+    // entry whose name equals it without regard to case is taken (of several, the first
+    // in byte order). Anything but a regular file is refused without waiting on it.
+    // DenyWrite holds a shared lock on the whole file while it is open: a write lock of
+    // another process makes the open fail with a sharing violation.
     OpenResult openForReading(const std::string& path, ShareMode share);
+    // Reads until `into` is full or the file ends.
     ReadResult read(FileHandle handle, std::span<std::uint8_t> into);
     void close(FileHandle handle);
     void closeAll();
     std::size_t openCount() const { return open_.size(); }
 
+    // What DOS would report for a failure of open or read with this errno.
+    static FileFault openFault(int error);
+    static FileFault readFault(int error);
+
   private:
     std::map<std::uint16_t, int> open_;  // DOS handle -> file descriptor
-    std::uint16_t nextHandle_ = 5;       // 0-4 are the standard handles
+    std::uint16_t nextHandle() const;
 };
+
+// Handles 0-4 are the standard ones; files get the lowest free number from here on.
+constexpr std::uint16_t firstFileHandle = 5;
 
 }  // namespace oxu::platform

@@ -114,7 +114,8 @@ ReadResult SimulatedPc::read(FileHandle handle, std::span<std::uint8_t> into) {
     const auto it = open_.find(handle.value);
     if (it == open_.end()) return {0, {DosError::InvalidHandle, {}}};
     const SimulatedFile& file = files_.at(it->second.path);
-    if (file.readFault.failed()) return {0, file.readFault};
+    if (file.readFault.failed() && it->second.position >= file.readFaultFrom)
+        return {0, file.readFault};
     const std::size_t n =
         std::min(into.size(), file.bytes.size() - std::min(file.bytes.size(), it->second.position));
     std::copy_n(file.bytes.begin() + std::ptrdiff_t(it->second.position), n, into.begin());

@@ -26,7 +26,8 @@ class SimulationExhausted : public std::runtime_error {
 struct SimulatedFile {
     std::vector<std::uint8_t> bytes;
     FileFault openFault;  // returned by the open instead of a handle
-    FileFault readFault;  // returned by every read of it
+    FileFault readFault;  // returned by every read of it that starts at or after readFaultFrom
+    std::size_t readFaultFrom = 0;
 };
 
 struct SimulatedPcConfig {
