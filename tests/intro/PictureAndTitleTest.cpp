@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/Console.h"
+#include "frame/Program.h"
+#include "intro/PictureAndTitle.h"
+#include "platform/SimulatedPc.h"
+
+namespace oxu::intro {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using platform::DisplayChangeKind;
+
+constexpr char picturePath[] = "C:\\OXU\\ZOVIVAV.DAT";
+constexpr std::uint32_t row21 = 0xB8000 + 20 * 160;
+
+// Durations on the exact clock, in its whole hundredths.
+long hundredths(double seconds) {
+    return std::lround(seconds * 100);
+}
+
+// A pause may end one hundredth late on the exact clock: its mark, its duration and the
+// readings are single-precision values, and a sum such as 0.1f + 0.15f lies just above
+// the reading 0.25, so that pause ends at the reading 0.26.
+void expectPause(double shownFor, double nominal) {
+    EXPECT_GE(hundredths(shownFor), hundredths(nominal));
+    EXPECT_LE(hundredths(shownFor), hundredths(nominal) + 1);
+}
+
+struct Frame {
+    const char* text;
+    std::optional<double> pause;
+};
+
+const std::array<Frame, 36> expectedFrames = {{
+    {"                 ", 0.15}, {"s                ", 0.15},         {"ts               ", 0.15},
+    {"nts              ", 0.15}, {"ents             ", 0.15},         {"sents            ", 0.15},
+    {"esents           ", 0.15}, {"resents          ", 0.15},         {"presents         ", 0.15},
+    {" presents        ", 0.15}, {"x presents       ", std::nullopt}, {"ux presents      ", 0.15},
+    {"lux presents     ", 0.15}, {"elux presents    ", 0.15},         {"relux presents   ", 0.15},
+    {"brelux presents  ", 0.15}, {"mbrelux presents ", 0.15},         {"ombrelux presents", 1.5},
+    {"mbrelux presents ", 0.15}, {"brelux presents a", 0.15},         {"relux presents an", 0.15},
+    {"elux presents an ", 0.15}, {"lux presents an o", 0.15},         {"ux presents an ox", 0.15},
+    {"x presents an oxu", 0.15}, {" presents an oxu ", 0.15},         {"presents an oxu p", 0.15},
+    {"resents an oxu pr", 0.15}, {"esents an oxu pro", 0.15},         {"sents an oxu prod", 0.15},
+    {"ents an oxu produ", 0.15}, {"nts an oxu produc", 0.15},         {"ts an oxu product", 0.15},
+    {"s an oxu producti", 0.15}, {" an oxu productio", 0.15},         {"an oxu production", 1.5},
+}};
+
+struct Write {
+    std::string text;
+    std::uint8_t attribute;
+    std::optional<double> pause;
+};
+
+// The 36 frames in colour 15, then the fade in 7, 8 and 0.
+std::vector<Write> expectedWrites() {
+    std::vector<Write> writes;
+    for (const Frame& f : expectedFrames)
+        writes.push_back({f.text, 0x0F, f.pause});
+    writes.push_back({"an oxu production", 0x07, 0.15});
+    writes.push_back({"an oxu production", 0x08, 0.15});
+    writes.push_back({"an oxu production", 0x00, 1.0});
+    return writes;
+}
+
+// A picture whose row 21 is shade cells in colours 1 and 9, unlike anything the title writes.
+Bytes picture() {
+    Bytes cells(4000);
+    for (std::size_t cell = 0; cell < 2000; ++cell) {
+        const bool onRow21 = cell / 80 == 20;
+        cells[2 * cell] = onRow21 ? 0xB1 : std::uint8_t(0xB0 + cell % 3);
+        cells[2 * cell + 1] = onRow21 ? 0x19 : std::uint8_t(0x10 + cell % 7);
+    }
+    Bytes file = {0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F};
+    file.insert(file.end(), cells.begin(), cells.end());
+    return file;
+}
+
+Bytes pictureRow21() {
+    const Bytes file = picture();
+    return Bytes(file.begin() + 7 + 20 * 160, file.begin() + 7 + 21 * 160);
+}
+
+struct StageRun {
+    StageRun() : pc(platform::SimulatedPcConfig{}), console(pc) {
+        console.screen().probeDisplay();
+        console.clearScreen();
+        pc.addFile(picturePath, picture());
+    }
+
+    platform::SimulatedPc pc;  // exact clock: a reading every hundredth
+    console::Console console;
+};
+
+TEST(PictureAndTitle, WritesTheFramesAndFadeInOrderWithTheirColoursAndPauses) {
+    StageRun run;
+    PictureAndTitle(run.console);
+    const double stageEnd = run.pc.now();
+
+    const auto history = run.pc.record().rowHistory(21);
+    const Bytes pictureRow = pictureRow21();
+    const auto shown = std::find_if(history.begin(), history.end(),
+                                    [&](const auto& s) { return s.cells == pictureRow; });
+    ASSERT_NE(shown, history.end()) << "the picture never showed on row 21";
+    EXPECT_EQ(shown->start, 0.0);
+    expectPause(shown->duration(), 0.1);
+
+    const std::vector<Write> writes = expectedWrites();
+    ASSERT_EQ(std::size_t(history.end() - shown), writes.size() + 1);
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const platform::RowState& state = *(shown + 1 + std::ptrdiff_t(i));
+        const Write& w = writes[i];
+        SCOPED_TRACE(i < 36 ? "frame " + std::to_string(i + 1) : "fade " + std::to_string(i - 35));
+        EXPECT_EQ(state.text(32, 48), w.text);
+        for (int column = 1; column <= 80; ++column) {
+            if (column >= 32 && column <= 48) {
+                EXPECT_EQ(state.attribute(column), w.attribute) << "column " << column;
+            } else {
+                ASSERT_EQ(state.glyph(column), pictureRow[std::size_t(column - 1) * 2]);
+                ASSERT_EQ(state.attribute(column), pictureRow[std::size_t(column - 1) * 2 + 1]);
+            }
+        }
+        const double shownFor = std::min(state.end, stageEnd) - state.start;
+        if (w.pause) {
+            expectPause(shownFor, *w.pause);
+        } else {
+            EXPECT_EQ(shownFor, 0.0) << "frame 11 is followed by no pause";
+        }
+    }
+
+    // 0.1 hold, 3.9 slide-in, 4.05 scroll, 1.3 fade; 39 pauses, each at most a hundredth late.
+    EXPECT_GE(hundredths(stageEnd), 935);
+    EXPECT_LE(hundredths(stageEnd), 935 + 39);
+}
+
+TEST(PictureAndTitle, EveryWriteLeavesTheCursorAtRow22Column1) {
+    StageRun run;
+    PictureAndTitle(run.console);
+
+    const auto& events = run.pc.record().events();
+    int titleWrites = 0;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto& e = events[i];
+        const bool titleWrite = e.kind == DisplayChangeKind::Memory && e.linear == row21 + 31 * 2 &&
+                                e.bytes.size() == 34;
+        if (!titleWrite) continue;
+        ++titleWrites;
+        const auto next =
+            std::find_if(events.begin() + std::ptrdiff_t(i) + 1, events.end(), [](const auto& n) {
+                return n.kind == DisplayChangeKind::CursorPosition ||
+                       n.kind == DisplayChangeKind::Memory;
+            });
+        ASSERT_NE(next, events.end());
+        ASSERT_EQ(next->kind, DisplayChangeKind::CursorPosition) << "write " << titleWrites;
+        EXPECT_EQ(next->cursor, (platform::BiosPosition{21, 0})) << "write " << titleWrites;
+    }
+    EXPECT_EQ(titleWrites, 39);
+    EXPECT_EQ(run.console.screen().cursorRow(), 22);
+    EXPECT_EQ(run.console.screen().cursorColumn(), 1);
+}
+
+TEST(PictureAndTitle, LeavesTheTitleInBlackOverThePictureAndReadsNoKey) {
+    StageRun run;
+    const platform::PaletteTable paletteBefore = [&] {
+        platform::PaletteTable t{};
+        for (std::uint8_t r = 0; r < 16; ++r)
+            t[r] = run.pc.paletteRegister(r);
+        return t;
+    }();
+    const std::size_t paletteChangesBefore =
+        run.pc.record().eventsOf(DisplayChangeKind::Palette).size() +
+        run.pc.record().eventsOf(DisplayChangeKind::WholePalette).size();
+    run.pc.typeKey(1.0, {27, 0x01});
+    run.pc.typeKey(5.0, {27, 0x01});
+
+    PictureAndTitle(run.console);
+
+    EXPECT_GE(hundredths(run.pc.now()), 935);
+    EXPECT_EQ(run.pc.keysWaiting(), 2u);
+    const Bytes file = picture();
+    const auto cells = run.pc.shownCells();
+    for (std::size_t cell = 0; cell < 2000; ++cell) {
+        const int row = int(cell / 80) + 1, column = int(cell % 80) + 1;
+        if (row == 21 && column >= 32 && column <= 48) {
+            EXPECT_EQ(cells[2 * cell], std::uint8_t("an oxu production"[column - 32]));
+            EXPECT_EQ(cells[2 * cell + 1], 0x00);
+        } else {
+            ASSERT_EQ(cells[2 * cell], file[7 + 2 * cell]) << "row " << row << " column " << column;
+            ASSERT_EQ(cells[2 * cell + 1], file[8 + 2 * cell])
+                << "row " << row << " column " << column;
+        }
+    }
+    EXPECT_EQ(run.console.screen().foreground(), 0);
+    EXPECT_EQ(run.console.screen().background(), 0);
+    EXPECT_EQ(run.console.screen().cursorRow(), 22);
+    EXPECT_EQ(run.console.screen().cursorColumn(), 1);
+    for (std::uint8_t r = 0; r < 16; ++r)
+        EXPECT_EQ(run.pc.paletteRegister(r), paletteBefore[r]) << "register " << int(r);
+    EXPECT_EQ(run.pc.record().eventsOf(DisplayChangeKind::Palette).size() +
+                  run.pc.record().eventsOf(DisplayChangeKind::WholePalette).size(),
+              paletteChangesBefore);
+}
+
+void clearThenPictureAndTitle(console::Console& console) {
+    console.clearScreen();
+    PictureAndTitle(console);
+}
+
+TEST(PictureAndTitle, WithoutThePictureFileTheRunEndsOnABlankScreenBeforeAnyFrame) {
+    platform::SimulatedPc pc;
+    pc.addFile("C:\\ZOVIVAV.DAT", picture());  // elsewhere on the drive: not looked at
+    pc.typeKey(1.0, {'x', 0x2D});
+
+    EXPECT_EQ(frame::runProgram(pc, clearThenPictureAndTitle), frame::exitcode::failure);
+
+    auto rowText = [&](int row) {
+        std::string s;
+        for (int c = 0; c < 80; ++c)
+            s += char(pc.shownCells()[std::size_t((row - 1) * 160 + c * 2)]);
+        return s;
+    };
+    EXPECT_EQ(rowText(2).rfind("File not found in module ", 0), 0u) << rowText(2);
+    EXPECT_EQ(rowText(4).rfind("Hit any key to return to system", 0), 0u) << rowText(4);
+    const std::string blank(80, ' ');
+    for (int row = 1; row <= 25; ++row) {
+        if (row == 2 || row == 4) continue;
+        EXPECT_EQ(rowText(row), blank) << "row " << row;
+    }
+    EXPECT_EQ(pc.record().rowHistory(21).size(), 1u) << "row 21 was written";
+    EXPECT_EQ(pc.openedPaths(), std::vector<std::string>{picturePath});
+}
+
+}  // namespace
+}  // namespace oxu::intro
