@@ -1,0 +1,27 @@
+// How the terminal machine ends a run that a signal or a hang-up stops.
+#pragma once
+
+#include <csignal>
+#include <exception>
+
+namespace oxu::platform::terminal {
+
+// Thrown from the machine's waits (idle, key waits, reads of standard input) after
+// SIGTERM, SIGHUP, SIGINT or SIGQUIT, or when the terminal hung up. The program
+// unwinds to its one catch; destroying the machine there restores the terminal, and
+// `endBySignal` then ends the process the way the signal would have.
+class TerminalClosed : public std::exception {
+  public:
+    explicit TerminalClosed(int signal) : signal_(signal) {}
+    int signalNumber() const { return signal_; }
+    const char* what() const noexcept override { return "the terminal run was ended"; }
+
+  private:
+    int signal_;
+};
+
+// Ends the process by the signal's default action (so the parent sees it), after the
+// terminal has been restored.
+[[noreturn]] void endBySignal(int signal);
+
+}  // namespace oxu::platform::terminal

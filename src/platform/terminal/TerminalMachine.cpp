@@ -1,0 +1,323 @@
+#include "platform/terminal/TerminalMachine.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
+namespace oxu::platform::terminal {
+namespace {
+
+constexpr std::int64_t nanosPerHundredth = 10'000'000;
+
+}  // namespace
+
+void endBySignal(int signal) {
+    std::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(signal);
+    _exit(128 + signal);
+}
+
+std::unique_ptr<TerminalMachine> TerminalMachine::open() {
+    TerminalMachineOptions options;
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        options.ttyFd = fd;
+        options.closeTty = true;
+    }
+    return std::make_unique<TerminalMachine>(options);
+}
+
+TerminalMachine::Start TerminalMachine::start(const TerminalMachineOptions& options) {
+    Start s;
+    s.setup.adapter = VideoAdapter::Vga;
+    s.setup.mode = videomode::text80x25;
+    s.setup.rows = 25;
+    s.setup.activePage = 0;
+    s.setup.cursorShape = {6, 7};
+    if (options.ttyFd < 0) return s;
+    s.tty.reset(new Tty{options.ttyFd, options.closeTty, TtyMode(options.ttyFd), {}});
+    if (!s.tty->mode.valid()) {
+        // Not a terminal after all: headless.
+        if (options.closeTty) ::close(options.ttyFd);
+        s.tty.reset();
+        return s;
+    }
+    s.tty->mode.enterRaw();
+    s.tty->caps = detectCaps(options.ttyFd, options.queryTimeout);
+    if (const auto& at = s.tty->caps.cursor) {
+        s.setup.cursor = {std::uint8_t(std::clamp(at->first - 1, 0, 24)),
+                          std::uint8_t(std::clamp(at->second - 1, 0, 79))};
+    }
+    return s;
+}
+
+TerminalMachine::TerminalMachine(const TerminalMachineOptions& options)
+    : TerminalMachine(options, start(options)) {}
+
+TerminalMachine::TerminalMachine(const TerminalMachineOptions& options, Start s)
+    : EmulatedPc(s.setup), options_(options), tty_(std::move(s.tty)) {
+    if (options.handleSignals)
+        signals_.emplace(tty_ ? tty_->fd : -1, tty_ ? tty_->mode.saved() : nullptr);
+    if (!tty_) return;
+    caps_ = tty_->caps;
+    renderer_.emplace(caps_.renderer, caps_.columns, caps_.rows);
+    if (signals_) signals_->setRestoreBytes(leaveBytes());
+    if (!writeAll(tty_->fd, enterBytes())) hungUp_ = true;
+    pushKeys(decoder_.feed(caps_.typedBytes, monotonicNow()));
+}
+
+TerminalMachine::~TerminalMachine() {
+    restoreTerminal();
+    if (tty_ && tty_->close) ::close(tty_->fd);
+}
+
+std::string TerminalMachine::enterBytes() const {
+    std::string s = "\x1b[?7l";  // no autowrap: a glyph drawn too wide cannot wrap the row
+    if (caps_.kittyKeyboard) s += "\x1b[>1u";  // Esc as an unambiguous sequence
+    return s;
+}
+
+std::string TerminalMachine::leaveBytes() const {
+    std::string s;
+    if (caps_.renderer.synchronizedOutput) s += "\x1b[?2026l";
+    s += "\x1b[0m";
+    if (caps_.renderer.colours == ColourMode::Palette) {
+        const int slots = caps_.renderer.borderSlot ? 17 : 16;
+        for (int i = 0; i < slots; ++i) {
+            const auto& saved = caps_.savedPalette[std::size_t(i)];
+            s += saved ? "\x1b]4;" + std::to_string(i) + ";" + *saved + "\x1b\\"
+                       : "\x1b]104;" + std::to_string(i) + "\x1b\\";
+        }
+    }
+    s += "\x1b[?7h\x1b[?25h";
+    if (caps_.kittyKeyboard) s += "\x1b[<u";
+    return s;
+}
+
+DisplayImage TerminalMachine::image(bool showCursor) const {
+    DisplayImage im;
+    im.columns = columns();
+    im.rows = rows();
+    im.cells = shownCells();
+    for (std::uint8_t i = 0; i < 16; ++i)
+        im.palette[i] = paletteRegister(i);
+    im.border = border();
+    im.cursor = hardwareCursor();
+    im.cursorVisible = showCursor || cursorShape().visible();
+    return im;
+}
+
+void TerminalMachine::present() {
+    if (!renderer_ || hungUp_ || !dirty_) return;
+    dirty_ = false;
+    if (!textModeShown()) return;
+    const std::string bytes = renderer_->update(image(false));
+    if (!bytes.empty() && !writeAll(tty_->fd, bytes)) hungUp_ = true;
+}
+
+void TerminalMachine::restoreTerminal() {
+    if (restored_) return;
+    restored_ = true;
+    if (tty_ && !hungUp_) {
+        std::string out;
+        if (renderer_ && textModeShown()) out = renderer_->update(image(true));
+        out += leaveBytes();
+        writeAll(tty_->fd, out);
+    }
+    if (tty_) tty_->mode.restore();
+    signals_.reset();
+}
+
+void TerminalMachine::displayChanged(const DisplayChange&) {
+    dirty_ = true;
+}
+
+InputTime TerminalMachine::monotonicNow() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return InputTime{std::int64_t(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000};
+}
+
+void TerminalMachine::pushKeys(const std::vector<BiosKey>& keys) {
+    for (const BiosKey& k : keys)
+        pushKey(k);  // a full buffer loses the key, as the BIOS does
+}
+
+void TerminalMachine::handleSignals() {
+    if (signals_) {
+        signals_->drainWake();
+        if (const int sig = signals_->endingSignal()) throw TerminalClosed(sig);
+    }
+    if (hungUp_) throw TerminalClosed(SIGHUP);
+    if (!signals_ || !tty_) return;
+    if (signals_->takeContinued()) {
+        tty_->mode.enterRaw();
+        if (!writeAll(tty_->fd, enterBytes())) hungUp_ = true;
+        renderer_->invalidate();
+        dirty_ = true;
+    }
+    if (signals_->takeResized()) {
+        winsize ws{};
+        if (::ioctl(tty_->fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+            renderer_->resize(ws.ws_col, ws.ws_row);
+            dirty_ = true;
+        }
+    }
+}
+
+void TerminalMachine::takeInput() {
+    if (!tty_ || hungUp_) return;
+    for (;;) {
+        pollfd p{tty_->fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) break;
+        if (!(p.revents & POLLIN)) {
+            if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
+            break;
+        }
+        std::uint8_t buf[4096];
+        const ssize_t n = ::read(tty_->fd, buf, sizeof buf);
+        if (n > 0) {
+            pushKeys(decoder_.feed(std::span(buf, std::size_t(n)), monotonicNow()));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || errno == EIO) hungUp_ = true;  // readable but nothing: hung up
+        break;
+    }
+    pushKeys(decoder_.expire(monotonicNow()));
+}
+
+void TerminalMachine::wait(std::optional<std::chrono::nanoseconds> timeout) {
+    if (const auto d = decoder_.deadline()) {
+        const std::chrono::nanoseconds untilEsc = std::max(*d - monotonicNow(), InputTime{0});
+        timeout = timeout ? std::min(*timeout, untilEsc) : untilEsc;
+    }
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (tty_ && !hungUp_) fds[n++] = {tty_->fd, POLLIN, 0};
+    if (signals_ && signals_->wakeFd() >= 0) fds[n++] = {signals_->wakeFd(), POLLIN, 0};
+    timespec ts{};
+    if (timeout) {
+        ts.tv_sec = time_t(timeout->count() / 1'000'000'000);
+        ts.tv_nsec = long(timeout->count() % 1'000'000'000);
+    }
+    ::ppoll(fds, n, timeout ? &ts : nullptr, nullptr);
+    takeInput();
+    handleSignals();
+}
+
+void TerminalMachine::idle() {
+    handleSignals();
+    present();
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    // Until the hundredths of the time of day change (and a little beyond).
+    const std::int64_t untilNext = nanosPerHundredth - now.tv_nsec % nanosPerHundredth + 20'000;
+    wait(std::chrono::nanoseconds(untilNext));
+}
+
+std::optional<BiosKey> TerminalMachine::peekKey(bool extendedFunctions) {
+    handleSignals();
+    takeInput();
+    return EmulatedPc::peekKey(extendedFunctions);
+}
+
+void TerminalMachine::waitForKey() {
+    handleSignals();
+    present();
+    wait(std::nullopt);
+}
+
+std::uint8_t TerminalMachine::flushAndReadKey() {
+    handleSignals();
+    clearKeyboardBuffer();
+    if (tty_) {
+        ::tcflush(tty_->fd, TCIFLUSH);
+        decoder_.reset();
+    }
+    present();
+    return EmulatedPc::takeKey(extendedKeyboard()).character;
+}
+
+DeviceInfo TerminalMachine::deviceInfo(StdHandle handle) {
+    const int fd = handle == StdHandle::Input ? options_.inputFd : options_.outputFd;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return {false, false, false};
+    const bool console = ::isatty(fd) != 0;
+    return {S_ISCHR(st.st_mode), console, console};
+}
+
+DosTime TerminalMachine::timeOfDay() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local;
+    localtime_r(&ts.tv_sec, &local);
+    return {std::uint8_t(local.tm_hour), std::uint8_t(local.tm_min),
+            std::uint8_t(std::min(local.tm_sec, 59)),  // a leap second holds at 59
+            std::uint8_t(ts.tv_nsec / nanosPerHundredth)};
+}
+
+std::string TerminalMachine::currentDirectory(std::uint8_t) {
+    return files_.currentDirectory();
+}
+
+std::string TerminalMachine::joinPath(const std::string& directory, const std::string& name) {
+    return PosixFiles::joinPath(directory, name);
+}
+
+OpenResult TerminalMachine::openForReading(const std::string& path, ShareMode share) {
+    return files_.openForReading(path, share);
+}
+
+ReadResult TerminalMachine::read(FileHandle handle, std::span<std::uint8_t> into) {
+    if (handle != standardInput) return files_.read(handle, into);
+    // Standard input: waits for bytes, still ending the run on a signal.
+    for (;;) {
+        handleSignals();
+        present();
+        pollfd fds[2] = {{options_.inputFd, POLLIN, 0}, {-1, POLLIN, 0}};
+        if (signals_) fds[1].fd = signals_->wakeFd();
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR) return {0, {DosError::AccessDenied, {}}};
+        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const ssize_t n = ::read(options_.inputFd, into.data(), into.size());
+        if (n >= 0) return {std::size_t(n), {}};
+        if (errno != EINTR && errno != EAGAIN) return {0, {DosError::AccessDenied, {}}};
+    }
+}
+
+ReadResult TerminalMachine::readIntoMemory(FileHandle handle, FarAddress at, std::uint16_t count) {
+    std::vector<std::uint8_t> buffer(count);
+    const ReadResult result = read(handle, buffer);
+    if (result.count > 0) writeMemory(at, std::span(buffer).first(result.count));
+    return result;
+}
+
+void TerminalMachine::close(FileHandle handle) {
+    files_.close(handle);
+}
+
+void TerminalMachine::closeAllFiles() {
+    files_.closeAll();
+}
+
+void TerminalMachine::writeCharacter(std::uint8_t byte) {
+    if (::isatty(options_.outputFd)) {
+        teletype(byte);
+        return;
+    }
+    while (::write(options_.outputFd, &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace oxu::platform::terminal

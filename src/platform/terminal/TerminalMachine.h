@@ -1,0 +1,113 @@
+// The real product's PC: the emulated VGA text display drawn on the controlling
+// terminal, the keyboard read raw from it, the local clock and POSIX files.
+//
+// It draws on /dev/tty whether or not standard output is redirected; without a
+// controlling terminal it runs headless, keeping display memory and drawing nothing.
+// Screen updates go out when the program waits (idle, key waits) and at the end.
+// Every end puts the terminal back: the destructor after a normal end, a fatal error
+// or TerminalClosed; the signal handlers otherwise (see TerminalSignals).
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "platform/EmulatedPc.h"
+#include "platform/PosixFiles.h"
+#include "platform/terminal/KeyDecoder.h"
+#include "platform/terminal/TerminalCaps.h"
+#include "platform/terminal/TerminalClosed.h"
+#include "platform/terminal/TerminalSignals.h"
+#include "platform/terminal/TtyMode.h"
+#include "platform/terminal/VtRenderer.h"
+
+namespace oxu::platform::terminal {
+
+struct TerminalMachineOptions {
+    int ttyFd = -1;  // the terminal to draw on and read keys from; -1: headless
+    bool closeTty = false;
+    int inputFd = 0;
+    int outputFd = 1;
+    std::chrono::milliseconds queryTimeout{100};
+    bool handleSignals = true;
+};
+
+class TerminalMachine : public EmulatedPc {
+  public:
+    // The machine on the controlling terminal, or headless when there is none.
+    static std::unique_ptr<TerminalMachine> open();
+
+    explicit TerminalMachine(const TerminalMachineOptions& options);
+    ~TerminalMachine() override;
+
+    bool headless() const { return !tty_; }
+    const TerminalCaps& caps() const { return caps_; }
+
+    // Sends what changed on the display since the last update.
+    void present();
+    // Shows the last state with the cursor at the hardware cursor and visible, puts
+    // back the terminal's colours, modes and settings. Runs once; the destructor calls it.
+    void restoreTerminal();
+
+    // --- Pc ---------------------------------------------------------------------------
+    std::optional<BiosKey> peekKey(bool extendedFunctions) override;
+    DosVersion dosVersion() override { return {5, 0}; }
+    LowestLayerFault lowestLayerFault() override { return LowestLayerFault::None; }
+    std::size_t grantedMemory() override { return 640 * 1024; }
+    DeviceInfo deviceInfo(StdHandle handle) override;
+    DosTime timeOfDay() override;
+    void idle() override;
+    std::uint8_t currentDrive() override { return 2; }  // C:
+    std::string currentDirectory(std::uint8_t drive) override;
+    std::string joinPath(const std::string& directory, const std::string& name) override;
+    OpenResult openForReading(const std::string& path, ShareMode share) override;
+    ReadResult read(FileHandle handle, std::span<std::uint8_t> into) override;
+    ReadResult readIntoMemory(FileHandle handle, FarAddress at, std::uint16_t count) override;
+    void close(FileHandle handle) override;
+    void closeAllFiles() override;
+    void writeCharacter(std::uint8_t byte) override;
+    std::uint8_t flushAndReadKey() override;
+
+  protected:
+    void displayChanged(const DisplayChange& change) override;
+    void waitForKey() override;
+
+  private:
+    struct Tty {
+        int fd;
+        bool close;
+        TtyMode mode;
+        TerminalCaps caps;
+    };
+    struct Start {
+        std::unique_ptr<Tty> tty;
+        DisplaySetup setup;
+    };
+    static Start start(const TerminalMachineOptions& options);
+    TerminalMachine(const TerminalMachineOptions& options, Start start);
+
+    std::string enterBytes() const;
+    std::string leaveBytes() const;
+    DisplayImage image(bool showCursor) const;
+    // Handles the signals noted since the last call; throws TerminalClosed for an end.
+    void handleSignals();
+    // Waits until input, a signal, or `timeout` (nothing: no limit), then takes the
+    // terminal's input into the keyboard buffer.
+    void wait(std::optional<std::chrono::nanoseconds> timeout);
+    void takeInput();
+    void pushKeys(const std::vector<BiosKey>& keys);
+    static InputTime monotonicNow();
+
+    TerminalMachineOptions options_;
+    std::unique_ptr<Tty> tty_;
+    TerminalCaps caps_;
+    std::optional<VtRenderer> renderer_;
+    std::optional<TerminalSignals> signals_;
+    KeyDecoder decoder_;
+    PosixFiles files_;
+    bool dirty_ = true;
+    bool hungUp_ = false;
+    bool restored_ = false;
+};
+
+}  // namespace oxu::platform::terminal

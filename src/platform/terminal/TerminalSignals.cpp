@@ -1,0 +1,184 @@
+#include "platform/terminal/TerminalSignals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace oxu::platform::terminal {
+namespace {
+
+// State the handlers read: plain data set up before they are installed.
+int ttyFd = -1;
+bool haveSaved = false;
+termios savedSettings;
+char restoreBytes[4096];
+volatile sig_atomic_t restoreLength = 0;
+int wakePipe[2] = {-1, -1};
+
+volatile sig_atomic_t endSignal = 0;
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t continued = 0;
+
+constexpr int endingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int allSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV,  SIGBUS, SIGFPE,
+                              SIGILL,  SIGABRT, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE};
+
+struct sigaction previous[NSIG];
+
+void wake() {
+    if (wakePipe[1] >= 0) {
+        const char b = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakePipe[1], &b, 1);
+    }
+}
+
+// Async-signal-safe: write and tcsetattr only.
+void restoreNow() {
+    if (ttyFd < 0) return;
+    const char* p = restoreBytes;
+    sig_atomic_t left = restoreLength;
+    while (left > 0) {
+        const ssize_t n = ::write(ttyFd, p, std::size_t(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        left -= sig_atomic_t(n);
+    }
+    if (haveSaved) ::tcsetattr(ttyFd, TCSADRAIN, &savedSettings);
+}
+
+void onEndingSignal(int sig) {
+    const int saved = errno;
+    if (endSignal != 0) {
+        // The run did not end at the first one: end now.
+        restoreNow();
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+    }
+    endSignal = sig;
+    wake();
+    errno = saved;
+}
+
+void onCrash(int sig) {
+    restoreNow();
+    // The handler was installed with SA_RESETHAND: raising again takes the default course.
+    ::raise(sig);
+}
+
+void onStop(int) {
+    const int saved = errno;
+    restoreNow();
+    ::signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(SIGTSTP);
+    // Continued.
+    struct sigaction sa {};
+    sa.sa_handler = onStop;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGTSTP, &sa, nullptr);
+    continued = 1;
+    wake();
+    errno = saved;
+}
+
+void onContinue(int) {
+    const int saved = errno;
+    continued = 1;
+    wake();
+    errno = saved;
+}
+
+void onResize(int) {
+    const int saved = errno;
+    resized = 1;
+    wake();
+    errno = saved;
+}
+
+void install(int sig, void (*handler)(int), int flags) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sa.sa_flags = flags;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, &previous[sig]);
+}
+
+}  // namespace
+
+TerminalSignals::TerminalSignals(int fd, const termios* saved) {
+    ttyFd = fd;
+    haveSaved = saved != nullptr;
+    if (saved) savedSettings = *saved;
+    restoreLength = 0;
+    endSignal = 0;
+    resized = 0;
+    continued = 0;
+    if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+    for (const int sig : endingSignals)
+        install(sig, onEndingSignal, 0);  // no SA_RESTART: a blocking call returns EINTR
+    for (const int sig : crashSignals)
+        install(sig, onCrash, SA_RESETHAND | SA_NODEFER);
+    install(SIGTSTP, onStop, 0);
+    install(SIGCONT, onContinue, SA_RESTART);
+    install(SIGWINCH, onResize, SA_RESTART);
+    install(SIGPIPE, SIG_IGN, 0);
+}
+
+TerminalSignals::~TerminalSignals() {
+    for (const int sig : allSignals)
+        ::sigaction(sig, &previous[sig], nullptr);
+    ttyFd = -1;
+    restoreLength = 0;
+    for (int& fd : wakePipe) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
+void TerminalSignals::setRestoreBytes(std::string_view bytes) {
+    // Hidden from the handlers while it changes.
+    restoreLength = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    const std::size_t n = std::min(bytes.size(), sizeof restoreBytes);
+    std::memcpy(restoreBytes, bytes.data(), n);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    restoreLength = sig_atomic_t(n);
+}
+
+int TerminalSignals::wakeFd() const {
+    return wakePipe[0];
+}
+
+void TerminalSignals::drainWake() {
+    char buf[64];
+    while (wakePipe[0] >= 0 && ::read(wakePipe[0], buf, sizeof buf) > 0) {
+    }
+}
+
+int TerminalSignals::endingSignal() const {
+    return endSignal;
+}
+
+bool TerminalSignals::takeResized() {
+    if (!resized) return false;
+    resized = 0;
+    return true;
+}
+
+bool TerminalSignals::takeContinued() {
+    if (!continued) return false;
+    continued = 0;
+    return true;
+}
+
+}  // namespace oxu::platform::terminal

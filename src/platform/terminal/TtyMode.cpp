@@ -1,0 +1,59 @@
+#include "platform/terminal/TtyMode.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace oxu::platform::terminal {
+
+TtyMode::TtyMode(int fd) : fd_(fd) {
+    termios t;
+    if (fd >= 0 && tcgetattr(fd, &t) == 0) saved_ = t;
+}
+
+TtyMode::~TtyMode() {
+    restore();
+}
+
+void TtyMode::enterRaw() {
+    if (!saved_) return;
+    termios t = *saved_;
+    t.c_iflag &=
+        ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~tcflag_t(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+    // Reads return what is there at once; waiting is done with poll.
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    while (tcsetattr(fd_, TCSADRAIN, &t) != 0 && errno == EINTR) {
+    }
+    raw_ = true;
+}
+
+void TtyMode::restore() {
+    if (!saved_ || !raw_) return;
+    while (tcsetattr(fd_, TCSADRAIN, &*saved_) != 0 && errno == EINTR) {
+    }
+    raw_ = false;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(std::size_t(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace oxu::platform::terminal

@@ -1,0 +1,277 @@
+#include "platform/terminal/TerminalMachine.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <future>
+
+#include "VtermTerminal.h"
+
+namespace oxu::platform::terminal {
+namespace {
+
+// A pseudo-terminal: the machine gets the slave side, the test plays the terminal on
+// the master side.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    Pty(int columns = 80, int rows = 25) {
+        winsize ws{};
+        ws.ws_col = std::uint16_t(columns);
+        ws.ws_row = std::uint16_t(rows);
+        if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0)
+            throw std::runtime_error("openpty");
+    }
+    ~Pty() {
+        if (master >= 0) ::close(master);
+        ::close(slave);
+    }
+    void send(std::string_view bytes) const {
+        ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    // What the machine wrote, waiting up to `ms` for the first byte.
+    std::string drain(int ms = 0) const {
+        std::string out;
+        for (;;) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, out.empty() ? ms : 0) <= 0) break;
+            char buf[8192];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, std::size_t(n));
+        }
+        return out;
+    }
+    // Reads until the query's last part has come, then answers.
+    void answerQuery(std::string_view replies) const {
+        std::string got;
+        while (got.find("\x1b[c") == std::string::npos) {
+            const std::string more = drain(2000);
+            if (more.empty()) throw std::runtime_error("no query came");
+            got += more;
+        }
+        send(replies);
+    }
+    termios settings() const {
+        termios t;
+        tcgetattr(slave, &t);
+        return t;
+    }
+};
+
+bool sameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+std::string paletteReplies() {
+    std::string r;
+    for (int i = 0; i <= 16; ++i)
+        r +=
+            "\x1b]4;" + std::to_string(i) + ";rgb:1111/2222/" + std::to_string(3000 + i) + "\x1b\\";
+    return r;
+}
+
+std::unique_ptr<TerminalMachine> openOn(const Pty& pty, std::string_view replies, int inputFd = -1,
+                                        int outputFd = -1) {
+    TerminalMachineOptions o;
+    o.ttyFd = pty.slave;
+    o.inputFd = inputFd < 0 ? pty.slave : inputFd;
+    o.outputFd = outputFd < 0 ? pty.slave : outputFd;
+    auto machine =
+        std::async(std::launch::async, [o] { return std::make_unique<TerminalMachine>(o); });
+    if (!replies.empty()) pty.answerQuery(replies);
+    return machine.get();
+}
+
+TEST(TerminalMachine, TakesPaletteModeAndTheCursorFromTheRepliesAndRestoresAllAtTheEnd) {
+    Pty pty;
+    const termios before = pty.settings();
+    auto m = openOn(pty, "\x1b[5;10R" + paletteReplies() + "\x1b[?2026;2$y\x1b[?62;22c");
+    EXPECT_EQ(m->caps().renderer.colours, ColourMode::Palette);
+    EXPECT_TRUE(m->caps().renderer.borderSlot);
+    EXPECT_TRUE(m->caps().renderer.synchronizedOutput);
+    EXPECT_EQ(m->cursor(0).position, (BiosPosition{4, 9}));
+    EXPECT_EQ(m->videoState().mode, 3);
+    EXPECT_EQ(m->videoAdapter(), VideoAdapter::Vga);
+    EXPECT_GE(m->dosVersion().combined(), 300);
+
+    const termios raw = pty.settings();
+    EXPECT_FALSE(raw.c_lflag & ECHO);
+    EXPECT_FALSE(raw.c_lflag & ICANON);
+    EXPECT_FALSE(raw.c_lflag & ISIG);  // Ctrl-C comes as a key
+    EXPECT_NE(pty.drain(), "");        // autowrap off
+
+    m->setPaletteRegister(1, 9);
+    m->setCursorShape({0x20, 0x07});
+    m->idle();
+    const std::string frame = pty.drain(1000);
+    EXPECT_NE(frame.find("\x1b]4;1;rgb:00/00/ff\a"), std::string::npos);
+
+    m->setCursorPosition(0, {2, 0});
+    m.reset();
+    const std::string end = pty.drain(1000);
+    EXPECT_TRUE(sameSettings(pty.settings(), before));
+    for (int i = 0; i <= 16; ++i) {
+        const std::string put =
+            "\x1b]4;" + std::to_string(i) + ";rgb:1111/2222/" + std::to_string(3000 + i) + "\x1b\\";
+        EXPECT_NE(end.find(put), std::string::npos) << "colour " << i << " put back";
+    }
+    EXPECT_NE(end.find("\x1b[3H\x1b[?25h"), std::string::npos) << "cursor shown at row 3";
+    EXPECT_NE(end.find("\x1b[?7h"), std::string::npos);
+    EXPECT_NE(end.find("\x1b[0m"), std::string::npos);
+}
+
+TEST(TerminalMachine, ATerminalThatAnswersNothingGetsColoursFromTerminfo) {
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("COLORTERM");
+    unsetenv("OXU_TERMINAL_COLOURS");
+    Pty pty;
+    auto m = openOn(pty, "");
+    EXPECT_FALSE(m->caps().answered);
+    EXPECT_EQ(m->caps().renderer.colours, ColourMode::Colours256);
+    EXPECT_EQ(m->cursor(0).position, (BiosPosition{0, 0}));
+}
+
+TEST(TerminalMachine, DrawsDisplayMemoryWhenTheProgramWaits) {
+    Pty pty;
+    auto m = openOn(pty, "\x1b[1;1R\x1b[?62c");
+    pty.drain();
+    const std::uint8_t cells[] = {'H', 0x1F, 'i', 0x1F};
+    m->writeMemory({0xB800, 0}, cells);
+    m->setCursorShape({0x20, 0x07});
+    EXPECT_EQ(pty.drain(), "") << "nothing before the program waits";
+    m->idle();
+    test::VtermTerminal vt(80, 25);
+    vt.feed(pty.drain(1000));
+    EXPECT_EQ(vt.cell(0, 0).glyph, U'H');
+    EXPECT_EQ(vt.cell(0, 1).glyph, U'i');
+    EXPECT_FALSE(vt.cursorVisible());
+}
+
+TEST(TerminalMachine, KeysFromTheTerminalFillTheBiosBuffer) {
+    Pty pty;
+    auto m = openOn(pty, "\x1b[?62c");
+    pty.send("\x1b[Aa\x03");
+    for (int i = 0; i < 100 && m->keysWaiting() < 3; ++i)
+        m->idle();
+    ASSERT_EQ(m->keysWaiting(), 3u);
+    EXPECT_EQ(m->takeKey(true), (BiosKey{0, 0x48}));
+    EXPECT_EQ(m->takeKey(true), (BiosKey{'a', 0x1E}));
+    EXPECT_EQ(m->takeKey(true), (BiosKey{0x03, 0x2E}));
+    pty.send("\x1b");
+    EXPECT_EQ(m->takeKey(true), (BiosKey{0x1B, 0x01})) << "a lone ESC is Esc once nothing follows";
+}
+
+TEST(TerminalMachine, KeyPromptEmptiesTheInputAndWaitsForANewKey) {
+    Pty pty;
+    auto m = openOn(pty, "\x1b[?62c");
+    pty.drain();
+    pty.send("abc");
+    ASSERT_TRUE(m->peekKey(true).has_value());
+    m->setCursorPosition(0, {1, 1});  // something to draw, so the prompt's update shows
+    auto typist = std::async(std::launch::async, [&pty] {
+        pty.drain(2000);  // the update goes out after the input was emptied
+        pty.send("z");
+    });
+    EXPECT_EQ(m->flushAndReadKey(), 'z');
+    typist.get();
+}
+
+TEST(TerminalMachine, RedirectedHandlesGoToTheirFiles) {
+    Pty pty;
+    int out[2], in[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(in), 0);
+    auto m = openOn(pty, "\x1b[?62c", in[0], out[1]);
+    EXPECT_FALSE(m->deviceInfo(StdHandle::Output).consoleOutput);
+    EXPECT_FALSE(m->deviceInfo(StdHandle::Input).consoleInput);
+    EXPECT_FALSE(m->deviceInfo(StdHandle::Input).characterDevice);
+    const BiosPosition cursorBefore = m->cursor(0).position;
+    m->writeCharacter('O');
+    m->writeCharacter('K');
+    char got[2];
+    ASSERT_EQ(::read(out[0], got, 2), 2);
+    EXPECT_EQ(std::string(got, 2), "OK");
+    EXPECT_EQ(m->cursor(0).position, cursorBefore) << "nothing went to the screen";
+
+    ASSERT_EQ(::write(in[1], "xy", 2), 2);
+    ::close(in[1]);
+    std::uint8_t buf[4];
+    EXPECT_EQ(m->read(standardInput, buf).count, 2u);
+    EXPECT_EQ(m->read(standardInput, buf).count, 0u) << "end of input";
+    ::close(in[0]);
+    ::close(out[0]);
+    ::close(out[1]);
+}
+
+TEST(TerminalMachine, ConsoleOutputGoesThroughTheTeletype) {
+    Pty pty;
+    auto m = openOn(pty, "\x1b[?62c");
+    EXPECT_TRUE(m->deviceInfo(StdHandle::Output).consoleOutput);
+    EXPECT_TRUE(m->deviceInfo(StdHandle::Input).characterDevice);
+    m->setCursorPosition(0, {3, 5});
+    m->writeCharacter('Z');
+    EXPECT_EQ(m->displayByte(0xB8000 + (3 * 80 + 5) * 2), 'Z');
+    EXPECT_EQ(m->cursor(0).position, (BiosPosition{3, 6}));
+}
+
+TEST(TerminalMachine, TerminateSignalEndsTheRunAtTheNextWait) {
+    Pty pty;
+    const termios before = pty.settings();
+    auto m = openOn(pty, "\x1b[?62c");
+    ::raise(SIGTERM);
+    try {
+        m->idle();
+        FAIL() << "no TerminalClosed";
+    } catch (const TerminalClosed& e) {
+        EXPECT_EQ(e.signalNumber(), SIGTERM);
+    }
+    m.reset();
+    EXPECT_TRUE(sameSettings(pty.settings(), before));
+}
+
+TEST(TerminalMachine, ResizeRedrawsEverything) {
+    Pty pty;
+    auto m = openOn(pty, "\x1b[?62c");
+    m->idle();
+    pty.drain(1000);
+    winsize ws{};
+    ws.ws_col = 100;
+    ws.ws_row = 30;
+    ioctl(pty.master, TIOCSWINSZ, &ws);
+    ::raise(SIGWINCH);
+    m->idle();
+    const std::string redraw = pty.drain(1000);
+    EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
+    test::VtermTerminal vt(100, 30);
+    vt.feed(redraw);
+    EXPECT_EQ(vt.cell(29, 99).glyph == 0 ? U' ' : vt.cell(29, 99).glyph, U' ');
+}
+
+TEST(TerminalMachine, HangUpEndsTheRun) {
+    Pty pty;
+    auto m = openOn(pty, "\x1b[?62c");
+    ::close(pty.master);
+    pty.master = -1;
+    EXPECT_THROW(for (int i = 0; i < 100; ++i) m->idle(), TerminalClosed);
+}
+
+TEST(TerminalMachine, HeadlessKeepsDisplayMemory) {
+    TerminalMachineOptions o;
+    o.handleSignals = false;
+    TerminalMachine m(o);
+    EXPECT_TRUE(m.headless());
+    const std::uint8_t cells[] = {'A', 0x07};
+    m.writeMemory({0xB800, 0}, cells);
+    m.idle();
+    EXPECT_EQ(m.displayByte(0xB8000), 'A');
+    EXPECT_EQ(m.videoState().mode, 3);
+}
+
+}  // namespace
+}  // namespace oxu::platform::terminal
