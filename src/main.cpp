@@ -1,1 +1,34 @@
-int main() { return 0; }
+// oxu-intro: the intro on the terminal it is started in.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "frame/Program.h"
+#include "intro/IntroSequence.h"
+#include "platform/terminal/TerminalMachine.h"
+
+int main() {
+    using oxu::platform::terminal::TerminalClosed;
+    using oxu::platform::terminal::TerminalMachine;
+
+    int exitCode = oxu::frame::exitcode::failure;
+    int endingSignal = 0;
+    std::string unexpected;
+    {
+        // The machine's end restores the terminal, however the run below ends.
+        const auto machine = TerminalMachine::open();
+        try {
+            exitCode = oxu::frame::runProgram(*machine, oxu::intro::IntroSequence);
+        } catch (const TerminalClosed& closed) {
+            endingSignal = closed.signalNumber();
+        } catch (const std::exception& error) {
+            unexpected = error.what();
+        }
+    }
+    if (endingSignal != 0) oxu::platform::terminal::endBySignal(endingSignal);
+    if (!unexpected.empty()) {
+        std::fprintf(stderr, "oxu-intro: %s\n", unexpected.c_str());
+        return 70;
+    }
+    return exitCode;
+}
