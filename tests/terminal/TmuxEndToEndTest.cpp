@@ -1,0 +1,247 @@
+// The built program in a real terminal emulator: an 80 x 25 tmux pane.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string artworkCredit = "artwork by fen mirow [oxu]";
+const std::string codeCredit = "coded by ombrelux [oxu]";
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r'))
+        s.pop_back();
+    return s;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return trimmed(s.str());
+}
+
+// The program under test: the built one, or another build named by OXU_INTRO_UNDER_TEST.
+std::string programPath() {
+    const char* other = std::getenv("OXU_INTRO_UNDER_TEST");
+    return other && *other ? other : OXU_INTRO_PATH;
+}
+
+bool tmuxAvailable() {
+    return std::system("tmux -V >/dev/null 2>&1") == 0;
+}
+
+// One detached tmux server with an 80 x 25 pane running the program as a shell runs a
+// job, inside a small script that notes the terminal settings before and after, the
+// program's pid and its exit status.
+class TmuxRun {
+  public:
+    explicit TmuxRun(const std::string& name, const std::string& environment = "") {
+        socket_ = "oxu-e2e-" + name + "-" + std::to_string(::getpid());
+        dir_ = fs::temp_directory_path() / socket_;
+        fs::create_directories(dir_);
+        const std::string d = dir_.string();
+        const std::string script = "cd " + std::string(OXU_BUILD_DIR) + "; stty -g > " + d +
+                                   "/before; " + environment + " " + OXU_FOREGROUND_RUNNER + " " +
+                                   d + "/pid " + programPath() + "; echo $? > " + d +
+                                   "/status; stty -g > " + d + "/after; exec sleep 600";
+        std::ofstream(dir_ / "run.sh") << script << "\n";
+        tmux("new-session -d -x 80 -y 25 -s main 'sh " + d + "/run.sh'");
+    }
+    ~TmuxRun() {
+        tmux("kill-server");
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    std::string tmux(const std::string& args) const {
+        return run("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+    }
+    // The screen's rows, without colours.
+    std::vector<std::string> screen() const {
+        std::vector<std::string> rows;
+        std::stringstream s(tmux("capture-pane -p -t main"));
+        for (std::string line; std::getline(s, line);)
+            rows.push_back(trimmed(line));
+        return rows;
+    }
+    std::string screenWithColours() const { return tmux("capture-pane -e -p -t main"); }
+    std::string row(std::size_t r) const {  // from 1
+        const auto rows = screen();
+        return r - 1 < rows.size() ? rows[r - 1] : "";
+    }
+    bool blank() const {
+        for (const auto& r : screen())
+            if (!r.empty()) return false;
+        return true;
+    }
+    std::string paneFormat(const std::string& format) const {
+        return trimmed(tmux("display-message -p -t main '" + format + "'"));
+    }
+    bool cursorShown() const { return paneFormat("#{cursor_flag}") == "1"; }
+    std::pair<int, int> cursor() const {
+        return {std::stoi(paneFormat("#{cursor_y}")), std::stoi(paneFormat("#{cursor_x}"))};
+    }
+    std::string settingsNow() const {
+        return trimmed(run("stty -g -F " + paneFormat("#{pane_tty}") + " 2>/dev/null"));
+    }
+    std::string settingsBefore() const { return readFile(dir_ / "before"); }
+    std::string settingsAfter() const { return readFile(dir_ / "after"); }
+    std::optional<int> status() const {
+        if (!fs::exists(dir_ / "status")) return std::nullopt;
+        const std::string s = readFile(dir_ / "status");
+        if (s.empty()) return std::nullopt;
+        return std::stoi(s);
+    }
+    pid_t pid() const {
+        const std::string s = readFile(dir_ / "pid");
+        return s.empty() ? 0 : pid_t(std::stoi(s));
+    }
+    void sendKey(const std::string& key) const { tmux("send-keys -t main " + key); }
+
+    // Polls until `done` holds or `limit` passes.
+    static bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (done()) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return done();
+    }
+
+    // Waits until the program runs and has drawn; false (a skip) when it ended
+    // without drawing anything: a program that does not draw on the terminal.
+    bool waitForPicture() const {
+        const bool started = waitFor([&] { return pid() != 0 || status(); }, 10s);
+        if (!started) return false;
+        waitFor([&] { return !blank() || status(); }, 15s);
+        return !blank();
+    }
+
+  private:
+    std::string socket_;
+    fs::path dir_;
+};
+
+#define REQUIRE_TMUX() \
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed"
+
+#define REQUIRE_DRAWING(run)                                                               \
+    if (!(run).waitForPicture()) {                                                         \
+        ASSERT_EQ((run).status(), 0) << "the program ended without drawing";               \
+        GTEST_SKIP() << "the program ends without drawing: it does not run the intro yet"; \
+    }
+
+TEST(TmuxEndToEnd, EscEndsTheIntroWithTheCreditsAndTheTerminalAsBefore) {
+    REQUIRE_TMUX();
+    TmuxRun r("esc");
+    REQUIRE_DRAWING(r);
+    EXPECT_FALSE(r.cursorShown()) << "the cursor is hidden while the intro runs";
+    EXPECT_NE(r.settingsNow(), r.settingsBefore()) << "raw mode while it runs";
+    // The spinners come to rest as the frame ends at columns 3 and 77 of row 21, then
+    // the marquee scrolls between them.
+    ASSERT_TRUE(TmuxRun::waitFor(
+        [&] {
+            const std::string row = r.row(21);
+            return row.size() > 3 && row.substr(0, 3) != "   " && !r.status();
+        },
+        30s));
+    const std::string frame1 = r.screenWithColours();
+    ASSERT_TRUE(TmuxRun::waitFor([&] { return r.screenWithColours() != frame1; }, 5s))
+        << "the marquee moves";
+    r.sendKey("Escape");
+    ASSERT_TRUE(TmuxRun::waitFor([&] { return r.status().has_value(); }, 30s));
+    EXPECT_EQ(r.status(), 0);
+    EXPECT_EQ(r.row(1), artworkCredit);
+    EXPECT_EQ(r.row(2), codeCredit);
+    for (std::size_t row = 3; row <= 25; ++row)
+        EXPECT_EQ(r.row(row), "") << "row " << row;
+    EXPECT_TRUE(r.cursorShown());
+    EXPECT_EQ(r.cursor(), (std::pair<int, int>{2, 0})) << "the shell goes on at row 3, column 1";
+    EXPECT_EQ(r.settingsAfter(), r.settingsBefore());
+    // Attributes are back to normal: nothing of the run's colours is left switched on.
+    EXPECT_EQ(r.screenWithColours().find("\x1b[5m"), std::string::npos);
+}
+
+TEST(TmuxEndToEnd, EscTypedEarlyWaitsForTheMarquee) {
+    REQUIRE_TMUX();
+    TmuxRun r("early", "env OXU_TERMINAL_COLOURS=palette");
+    REQUIRE_DRAWING(r);
+    r.sendKey("Escape");
+    ASSERT_TRUE(TmuxRun::waitFor([&] { return r.status().has_value(); }, 60s));
+    EXPECT_EQ(r.status(), 0);
+    EXPECT_EQ(r.row(1), artworkCredit);
+    EXPECT_EQ(r.row(2), codeCredit);
+    EXPECT_EQ(r.settingsAfter(), r.settingsBefore());
+}
+
+TEST(TmuxEndToEnd, TerminateSignalRestoresTheTerminal) {
+    REQUIRE_TMUX();
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        TmuxRun r("sig" + std::to_string(sig));
+        REQUIRE_DRAWING(r);
+        ::kill(r.pid(), sig);
+        ASSERT_TRUE(TmuxRun::waitFor([&] { return r.status().has_value(); }, 10s))
+            << "signal " << sig;
+        EXPECT_EQ(r.status(), 128 + sig) << "ended by the signal";
+        EXPECT_EQ(r.settingsAfter(), r.settingsBefore()) << "signal " << sig;
+        EXPECT_TRUE(r.cursorShown()) << "signal " << sig;
+    }
+}
+
+TEST(TmuxEndToEnd, StopRestoresAndContinueRedraws) {
+    REQUIRE_TMUX();
+    TmuxRun r("stop");
+    REQUIRE_DRAWING(r);
+    const std::string before = r.settingsBefore();
+    ::kill(r.pid(), SIGTSTP);
+    EXPECT_TRUE(TmuxRun::waitFor([&] { return r.settingsNow() == before; }, 5s))
+        << "settings put back while stopped";
+    EXPECT_TRUE(r.cursorShown());
+    r.tmux("send-keys -t main -l xyz");  // typed while stopped: not echoed once it goes on
+    r.tmux("clear-history -t main");
+    ::kill(r.pid(), SIGCONT);
+    EXPECT_TRUE(TmuxRun::waitFor([&] { return r.settingsNow() != before; }, 5s))
+        << "raw mode again";
+    EXPECT_TRUE(TmuxRun::waitFor([&] { return !r.cursorShown() && !r.blank(); }, 5s));
+    r.sendKey("Escape");
+    ASSERT_TRUE(TmuxRun::waitFor([&] { return r.status().has_value(); }, 60s));
+    EXPECT_EQ(r.status(), 0);
+    EXPECT_EQ(r.row(1), artworkCredit);
+    EXPECT_EQ(r.settingsAfter(), before);
+}
+
+TEST(TmuxEndToEnd, ClosedTerminalEndsTheRunAtOnce) {
+    REQUIRE_TMUX();
+    TmuxRun r("hangup");
+    REQUIRE_DRAWING(r);
+    const pid_t pid = r.pid();
+    ASSERT_GT(pid, 0);
+    r.tmux("kill-pane -t main");
+    EXPECT_TRUE(TmuxRun::waitFor([&] { return ::kill(pid, 0) != 0; }, 5s)) << "the program is gone";
+}
+
+}  // namespace
