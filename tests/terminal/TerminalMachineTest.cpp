@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <future>
 
 #include "VtermTerminal.h"
@@ -259,6 +260,30 @@ TEST(TerminalMachine, HangUpEndsTheRun) {
     ::close(pty.master);
     pty.master = -1;
     EXPECT_THROW(for (int i = 0; i < 100; ++i) m->idle(), TerminalClosed);
+}
+
+TEST(TerminalMachine, TimeOfDayIsTheLocalClockInHundredths) {
+    TerminalMachineOptions o;
+    o.handleSignals = false;
+    for (const char* zone : {"UTC0", "IST-5:30", "NST3:30", "XYZ-13:45"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        TerminalMachine m(o);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::time_t before = std::time(nullptr);
+            const DosTime t = m.timeOfDay();
+            if (std::time(nullptr) != before) continue;  // a second boundary in between
+            std::tm local;
+            localtime_r(&before, &local);
+            EXPECT_EQ(t.hours, local.tm_hour) << zone;
+            EXPECT_EQ(t.minutes, local.tm_min) << zone;
+            EXPECT_EQ(t.seconds, local.tm_sec) << zone;
+            EXPECT_LT(t.hundredths, 100) << zone;
+            break;
+        }
+    }
+    unsetenv("TZ");
+    tzset();
 }
 
 TEST(TerminalMachine, HeadlessKeepsDisplayMemory) {

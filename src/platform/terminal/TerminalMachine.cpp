@@ -155,10 +155,8 @@ void TerminalMachine::pushKeys(const std::vector<BiosKey>& keys) {
 }
 
 void TerminalMachine::handleSignals() {
-    if (signals_) {
-        signals_->drainWake();
+    if (signals_)
         if (const int sig = signals_->endingSignal()) throw TerminalClosed(sig);
-    }
     if (hungUp_) throw TerminalClosed(SIGHUP);
     if (!signals_ || !tty_) return;
     if (signals_->takeContinued()) {
@@ -176,26 +174,29 @@ void TerminalMachine::handleSignals() {
     }
 }
 
-void TerminalMachine::takeInput() {
+void TerminalMachine::takeInput(bool knownReadable) {
     if (!tty_ || hungUp_) return;
-    for (;;) {
-        pollfd p{tty_->fd, POLLIN, 0};
-        if (::poll(&p, 1, 0) <= 0) break;
-        if (!(p.revents & POLLIN)) {
-            if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
-            break;
+    for (bool readable = knownReadable;; readable = false) {
+        if (!readable) {
+            pollfd p{tty_->fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0) break;
+            if (!(p.revents & POLLIN)) {
+                if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
+                break;
+            }
         }
         std::uint8_t buf[4096];
         const ssize_t n = ::read(tty_->fd, buf, sizeof buf);
         if (n > 0) {
             pushKeys(decoder_.feed(std::span(buf, std::size_t(n)), monotonicNow()));
+            if (std::size_t(n) < sizeof buf) break;  // all there was
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n == 0 || errno == EIO) hungUp_ = true;  // readable but nothing: hung up
         break;
     }
-    pushKeys(decoder_.expire(monotonicNow()));
+    if (decoder_.deadline()) pushKeys(decoder_.expire(monotonicNow()));
 }
 
 void TerminalMachine::wait(std::optional<std::chrono::nanoseconds> timeout) {
@@ -212,8 +213,18 @@ void TerminalMachine::wait(std::optional<std::chrono::nanoseconds> timeout) {
         ts.tv_sec = time_t(timeout->count() / 1'000'000'000);
         ts.tv_nsec = long(timeout->count() % 1'000'000'000);
     }
-    ::ppoll(fds, n, timeout ? &ts : nullptr, nullptr);
-    takeInput();
+    const int ready = ::ppoll(fds, n, timeout ? &ts : nullptr, nullptr);
+    bool ttyReadable = false;
+    for (nfds_t i = 0; ready > 0 && i < n; ++i) {
+        if (!fds[i].revents) continue;
+        if (tty_ && fds[i].fd == tty_->fd) {
+            ttyReadable = (fds[i].revents & POLLIN) != 0;
+            if (!ttyReadable) hungUp_ = true;  // hang-up or error without input
+        } else {
+            signals_->drainWake();
+        }
+    }
+    if (ttyReadable || decoder_.deadline()) takeInput(ttyReadable);
     handleSignals();
 }
 
@@ -229,7 +240,7 @@ void TerminalMachine::idle() {
 
 std::optional<BiosKey> TerminalMachine::peekKey(bool extendedFunctions) {
     handleSignals();
-    takeInput();
+    takeInput(false);
     return EmulatedPc::peekKey(extendedFunctions);
 }
 
@@ -261,10 +272,19 @@ DeviceInfo TerminalMachine::deviceInfo(StdHandle handle) {
 DosTime TerminalMachine::timeOfDay() {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    tm local;
-    localtime_r(&ts.tv_sec, &local);
-    return {std::uint8_t(local.tm_hour), std::uint8_t(local.tm_min),
-            std::uint8_t(std::min(local.tm_sec, 59)),  // a leap second holds at 59
+    // The local time's offset from UTC changes only on a minute (zones and daylight
+    // saving go by whole minutes): it is looked up once a minute.
+    const std::int64_t minute = std::int64_t(ts.tv_sec) / 60;
+    if (minute != offsetMinute_) {
+        tm local;
+        localtime_r(&ts.tv_sec, &local);
+        offsetMinute_ = minute;
+        const std::int64_t localSecond = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+        utcOffset_ = localSecond - std::int64_t(ts.tv_sec) % 86400;
+    }
+    const std::int64_t second = ((std::int64_t(ts.tv_sec) + utcOffset_) % 86400 + 86400) % 86400;
+    return {std::uint8_t(second / 3600), std::uint8_t(second / 60 % 60),
+            std::uint8_t(std::min<std::int64_t>(second % 60, 59)),
             std::uint8_t(ts.tv_nsec / nanosPerHundredth)};
 }
 

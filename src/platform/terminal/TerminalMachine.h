@@ -94,7 +94,8 @@ class TerminalMachine : public EmulatedPc {
     // Waits until input, a signal, or `timeout` (nothing: no limit), then takes the
     // terminal's input into the keyboard buffer.
     void wait(std::optional<std::chrono::nanoseconds> timeout);
-    void takeInput();
+    // `knownReadable`: poll has just said that input is waiting.
+    void takeInput(bool knownReadable);
     void pushKeys(const std::vector<BiosKey>& keys);
     static InputTime monotonicNow();
 
@@ -108,6 +109,8 @@ class TerminalMachine : public EmulatedPc {
     bool dirty_ = true;
     bool hungUp_ = false;
     bool restored_ = false;
+    std::int64_t offsetMinute_ = -1;  // the UTC minute for which utcOffset_ holds
+    std::int64_t utcOffset_ = 0;      // local time minus UTC, in seconds
 };
 
 }  // namespace oxu::platform::terminal
