@@ -1,0 +1,117 @@
+// Runs the intro on a pseudo-terminal that answers its queries as a terminal with a
+// settable palette does, presses Esc after a while, and reports what the run cost:
+// processor time, the time to the first frame, and the bytes of the marquee frames.
+//   usage: terminal_run_profile PROGRAM [SECONDS_BEFORE_ESC] [palette|direct|256]
+// Run it in the directory that holds the picture file.
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Chunk {
+    double at;  // seconds since the start
+    std::string bytes;
+};
+
+std::string replies(const std::string& mode) {
+    std::string r = "\x1b[1;1R";
+    if (mode == "palette")
+        for (int i = 0; i <= 16; ++i)
+            r += "\x1b]4;" + std::to_string(i) + ";rgb:0000/0000/0000\x1b\\";
+    r += "\x1b[?2026;0$y\x1b[?62;22c";
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PROGRAM [SECONDS_BEFORE_ESC] [MODE]\n", argv[0]);
+        return 2;
+    }
+    const double escAfter = argc > 2 ? std::atof(argv[2]) : 25.0;
+    const std::string mode = argc > 3 ? argv[3] : "palette";
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    int master = -1;
+    const auto start = Clock::now();
+    const pid_t child = forkpty(&master, nullptr, nullptr, &ws);
+    if (child < 0) return 2;
+    if (child == 0) {
+        setenv("TERM", "xterm-256color", 1);
+        if (mode == "direct")
+            setenv("COLORTERM", "truecolor", 1);
+        else
+            unsetenv("COLORTERM");
+        execl(argv[1], argv[1], nullptr);
+        _exit(127);
+    }
+    auto now = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    std::vector<Chunk> chunks;
+    std::string all;
+    bool answered = false, escSent = false;
+    double firstFrame = -1, escAt = 0;
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
+            char buf[65536];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0) {
+                chunks.push_back({now(), std::string(buf, std::size_t(n))});
+                all.append(buf, std::size_t(n));
+                if (firstFrame < 0 && answered &&
+                    chunks.back().bytes.find("\x1b[2J") != std::string::npos)
+                    firstFrame = chunks.back().at;
+            }
+        }
+        if (!answered && all.find("\x1b[c") != std::string::npos) {
+            const std::string r = replies(mode);
+            if (::write(master, r.data(), r.size()) < 0) return 2;
+            answered = true;
+        }
+        if (!escSent && now() >= escAfter) {
+            if (::write(master, "\x1b", 1) < 0) return 2;
+            escSent = true;
+            escAt = now();
+        }
+        if (wait4(child, &status, WNOHANG, &usage) == child) break;
+    }
+    const double wall = now();
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    // Marquee frames: the updates from 2 s after the spinners have come to rest (12.95 s
+    // after the first frame) until Esc.
+    const double from = firstFrame + 15.0;
+    std::size_t frameBytes = 0, frames = 0, largest = 0;
+    for (const Chunk& c : chunks) {
+        if (c.at < from || c.at >= escAt) continue;
+        frameBytes += c.bytes.size();
+        ++frames;
+        largest = std::max(largest, c.bytes.size());
+    }
+    std::printf("exit status        %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    std::printf("colour mode        %s (terminal answers %s)\n", mode.c_str(),
+                mode == "palette" ? "palette queries" : "no palette queries");
+    std::printf("wall time          %.2f s\n", wall);
+    std::printf("processor time     %.3f s (%.3f%% of one core)\n", cpu, 100.0 * cpu / wall);
+    std::printf("time to 1st frame  %.2f ms\n", firstFrame * 1000.0);
+    std::printf("bytes sent         %zu\n", all.size());
+    if (frames > 0)
+        std::printf("marquee frames     %zu updates, %.1f bytes average, %zu largest\n", frames,
+                    double(frameBytes) / double(frames), largest);
+    return 0;
+}
