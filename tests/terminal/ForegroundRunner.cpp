@@ -1,7 +1,9 @@
 // Runs a program as an interactive shell runs a job: in a process group of its own
-// that owns the terminal, so that stop signals stop it. Writes the program's pid to
+// that owns the controlling terminal (whatever its standard handles are), so that
+// stop signals stop it. Writes the program's pid to
 // a file and exits with its status (128 + the signal when a signal ended it).
 //   usage: terminal_foreground_runner PIDFILE PROGRAM [ARGS...]
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,18 +13,19 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
+    const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
     signal(SIGTTOU, SIG_IGN);
     const pid_t child = fork();
     if (child < 0) return 2;
     if (child == 0) {
         setpgid(0, 0);
-        tcsetpgrp(STDIN_FILENO, getpid());
+        tcsetpgrp(tty, getpid());
         signal(SIGTTOU, SIG_DFL);
         execv(argv[2], argv + 2);
         _exit(127);
     }
     setpgid(child, child);
-    tcsetpgrp(STDIN_FILENO, child);
+    tcsetpgrp(tty, child);
     if (FILE* f = std::fopen(argv[1], "w")) {
         std::fprintf(f, "%d\n", int(child));
         std::fclose(f);
@@ -30,6 +33,6 @@ int main(int argc, char** argv) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {  // a stop is not an end
     }
-    tcsetpgrp(STDIN_FILENO, getpgrp());
+    tcsetpgrp(tty, getpgrp());
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -59,15 +59,20 @@ bool tmuxAvailable() {
 // program's pid and its exit status.
 class TmuxRun {
   public:
-    explicit TmuxRun(const std::string& name, const std::string& environment = "") {
+    // `redirections` apply to the program: "< /dev/null", "> {dir}/out" ({dir} is the
+    // run's own folder).
+    explicit TmuxRun(const std::string& name, const std::string& environment = "",
+                     std::string redirections = "") {
         socket_ = "oxu-e2e-" + name + "-" + std::to_string(::getpid());
         dir_ = fs::temp_directory_path() / socket_;
         fs::create_directories(dir_);
         const std::string d = dir_.string();
-        const std::string script = "cd " + std::string(OXU_BUILD_DIR) + "; stty -g > " + d +
-                                   "/before; " + environment + " " + OXU_FOREGROUND_RUNNER + " " +
-                                   d + "/pid " + programPath() + "; echo $? > " + d +
-                                   "/status; stty -g > " + d + "/after; exec sleep 600";
+        if (const auto at = redirections.find("{dir}"); at != std::string::npos)
+            redirections.replace(at, 5, d);
+        const std::string script =
+            "cd " + std::string(OXU_BUILD_DIR) + "; stty -g > " + d + "/before; " + environment +
+            " " + OXU_FOREGROUND_RUNNER + " " + d + "/pid " + programPath() + " " + redirections +
+            "; echo $? > " + d + "/status; stty -g > " + d + "/after; exec sleep 600";
         std::ofstream(dir_ / "run.sh") << script << "\n";
         tmux("new-session -d -x 80 -y 25 -s main 'sh " + d + "/run.sh'");
     }
@@ -109,6 +114,7 @@ class TmuxRun {
         return trimmed(run("stty -g -F " + paneFormat("#{pane_tty}") + " 2>/dev/null"));
     }
     std::string settingsBefore() const { return readFile(dir_ / "before"); }
+    std::string file(const std::string& name) const { return readFile(dir_ / name); }
     std::string settingsAfter() const { return readFile(dir_ / "after"); }
     std::optional<int> status() const {
         if (!fs::exists(dir_ / "status")) return std::nullopt;
@@ -232,6 +238,30 @@ TEST(TmuxEndToEnd, StopRestoresAndContinueRedraws) {
     EXPECT_EQ(r.status(), 0);
     EXPECT_EQ(r.row(1), artworkCredit);
     EXPECT_EQ(r.settingsAfter(), before);
+}
+
+TEST(TmuxEndToEnd, RedirectedInputEndsTheRunAtItsEndAndTypingIsNotEchoed) {
+    REQUIRE_TMUX();
+    TmuxRun r("stdin", "", "< /dev/null");
+    REQUIRE_DRAWING(r);
+    r.tmux("send-keys -t main -l zqzqzq");
+    ASSERT_TRUE(TmuxRun::waitFor([&] { return r.status().has_value(); }, 60s));
+    EXPECT_EQ(r.status(), 0);
+    for (const auto& row : r.screen())
+        EXPECT_EQ(row.find("zqzqzq"), std::string::npos) << row;
+    EXPECT_EQ(r.settingsAfter(), r.settingsBefore());
+    EXPECT_TRUE(r.cursorShown());
+}
+
+TEST(TmuxEndToEnd, RedirectedOutputStillDrawsOnTheTerminal) {
+    REQUIRE_TMUX();
+    TmuxRun r("stdout", "", "> {dir}/out");
+    REQUIRE_DRAWING(r);
+    r.sendKey("Escape");
+    ASSERT_TRUE(TmuxRun::waitFor([&] { return r.status().has_value(); }, 60s));
+    EXPECT_EQ(r.status(), 0);
+    EXPECT_NE(r.file("out").find(artworkCredit), std::string::npos) << "text goes to the file";
+    EXPECT_EQ(r.settingsAfter(), r.settingsBefore());
 }
 
 TEST(TmuxEndToEnd, ClosedTerminalEndsTheRunAtOnce) {
