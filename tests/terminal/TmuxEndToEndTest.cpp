@@ -69,10 +69,11 @@ class TmuxRun {
         const std::string d = dir_.string();
         if (const auto at = redirections.find("{dir}"); at != std::string::npos)
             redirections.replace(at, 5, d);
-        const std::string script =
-            "cd " + std::string(OXU_BUILD_DIR) + "; stty -g > " + d + "/before; " + environment +
-            " " + OXU_FOREGROUND_RUNNER + " " + d + "/pid " + programPath() + " " + redirections +
-            "; echo $? > " + d + "/status; stty -g > " + d + "/after; exec sleep 600";
+        const std::string script = "ulimit -c 0; cd " + std::string(OXU_BUILD_DIR) +
+                                   "; stty -g > " + d + "/before; " + environment + " " +
+                                   OXU_FOREGROUND_RUNNER + " " + d + "/pid " + programPath() + " " +
+                                   redirections + "; echo $? > " + d + "/status; stty -g > " + d +
+                                   "/after; exec sleep 600";
         std::ofstream(dir_ / "run.sh") << script << "\n";
         tmux("new-session -d -x 80 -y 25 -s main 'sh " + d + "/run.sh'");
     }
@@ -204,9 +205,9 @@ TEST(TmuxEndToEnd, EscTypedEarlyWaitsForTheMarquee) {
     EXPECT_EQ(r.settingsAfter(), r.settingsBefore());
 }
 
-TEST(TmuxEndToEnd, TerminateSignalRestoresTheTerminal) {
+TEST(TmuxEndToEnd, EndingAndCrashSignalsRestoreTheTerminal) {
     REQUIRE_TMUX();
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT}) {
         TmuxRun r("sig" + std::to_string(sig));
         REQUIRE_DRAWING(r);
         ::kill(r.pid(), sig);
