@@ -50,6 +50,21 @@ std::string programPath() {
     return other && *other ? other : OXU_INTRO_PATH;
 }
 
+// Rows as code points, to count columns.
+std::u32string utf32(const std::string& s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = std::uint8_t(s[i]);
+        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? b : b & (0x3F >> (n - 1));
+        for (int k = 1; k < n && i + std::size_t(k) < s.size(); ++k)
+            c = c << 6 | (std::uint8_t(s[i + std::size_t(k)]) & 0x3F);
+        out += c;
+        i += std::size_t(n);
+    }
+    return out;
+}
+
 bool tmuxAvailable() {
     return std::system("tmux -V >/dev/null 2>&1") == 0;
 }
@@ -168,17 +183,17 @@ TEST(TmuxEndToEnd, EscEndsTheIntroWithTheCreditsAndTheTerminalAsBefore) {
     REQUIRE_DRAWING(r);
     EXPECT_FALSE(r.cursorShown()) << "the cursor is hidden while the intro runs";
     EXPECT_NE(r.settingsNow(), r.settingsBefore()) << "raw mode while it runs";
-    // The spinners come to rest as the frame ends at columns 3 and 77 of row 21, then
-    // the marquee scrolls between them.
+    // The spinners come to rest as the frame ends at columns 3 and 77 of row 21, and the
+    // roster scrolls between them.
     ASSERT_TRUE(TmuxRun::waitFor(
-        [&] {
-            const std::string row = r.row(21);
-            return row.size() > 3 && row.substr(0, 3) != "   " && !r.status();
-        },
-        30s));
-    const std::string frame1 = r.screenWithColours();
-    ASSERT_TRUE(TmuxRun::waitFor([&] { return r.screenWithColours() != frame1; }, 5s))
-        << "the marquee moves";
+        [&] { return r.row(21).find("founder: fen mirow") != std::string::npos; }, 60s));
+    const std::u32string row21 = utf32(r.row(21));
+    ASSERT_GE(row21.size(), 77u);
+    EXPECT_NE(row21[2], U' ') << "frame end at column 3";
+    EXPECT_NE(row21[76], U' ') << "frame end at column 77";
+    EXPECT_EQ(row21[2], row21[76]);
+    const std::string frame1 = r.row(21);
+    ASSERT_TRUE(TmuxRun::waitFor([&] { return r.row(21) != frame1; }, 5s)) << "the marquee moves";
     r.sendKey("Escape");
     ASSERT_TRUE(TmuxRun::waitFor([&] { return r.status().has_value(); }, 30s));
     EXPECT_EQ(r.status(), 0);
