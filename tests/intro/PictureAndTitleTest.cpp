@@ -73,14 +73,13 @@ std::vector<Write> expectedWrites() {
 
 // A picture whose row 21 is shade cells in colours 1 and 9, unlike anything the title writes.
 Bytes picture() {
-    Bytes cells(4000);
+    Bytes file = {0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F};
+    file.resize(7 + 4000);
     for (std::size_t cell = 0; cell < 2000; ++cell) {
         const bool onRow21 = cell / 80 == 20;
-        cells[2 * cell] = onRow21 ? 0xB1 : std::uint8_t(0xB0 + cell % 3);
-        cells[2 * cell + 1] = onRow21 ? 0x19 : std::uint8_t(0x10 + cell % 7);
+        file[7 + 2 * cell] = onRow21 ? 0xB1 : std::uint8_t(0xB0 + cell % 3);
+        file[7 + 2 * cell + 1] = onRow21 ? 0x19 : std::uint8_t(0x10 + cell % 7);
     }
-    Bytes file = {0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F};
-    file.insert(file.end(), cells.begin(), cells.end());
     return file;
 }
 
