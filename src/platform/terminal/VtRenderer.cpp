@@ -87,6 +87,8 @@ VtRenderer::Colour VtRenderer::borderColour(const DisplayImage& image) const {
     const Rgb rgb = egaToRgb(image.border);
     switch (options_.colours) {
         case ColourMode::Palette:
+            // Colour 16 holds the border where the terminal has it; else colour 0, which
+            // the border matches whenever register 0 and the border hold the same value.
             return options_.borderSlot ? 16 : 0;
         case ColourMode::Direct:
             return rgbFlag | Colour(rgb.red) << 16 | Colour(rgb.green) << 8 | rgb.blue;
