@@ -128,9 +128,8 @@ void readColours(const ArtLayer& layer, int shift, ScreenCells& cells) {
             const std::optional<std::uint8_t> digit = hexValue(line[i]);
             if (!digit) {
                 const std::uint8_t byte = std::uint8_t(line[i]);
-                const std::string shown = byte >= 0x21 && byte < 0x7F
-                                              ? "'" + std::string(1, line[i]) + "'"
-                                              : "byte " + std::to_string(byte);
+                std::string shown = "byte " + std::to_string(byte);
+                if (byte >= 0x21 && byte < 0x7F) shown.assign({'\'', line[i], '\''});
                 fail(layer, row, int(i + 1), shown + " is not a hex colour digit 0-9/A-F");
             }
             PictureCell& cell = cells[cellIndex(row, int(i + 1))];
