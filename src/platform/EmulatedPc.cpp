@@ -173,6 +173,13 @@ void EmulatedPc::readMemory(FarAddress at, std::span<std::uint8_t> bytes) {
     }
 }
 
+ReadResult EmulatedPc::readIntoMemory(FileHandle handle, FarAddress at, std::uint16_t count) {
+    std::vector<std::uint8_t> buffer(count);
+    const ReadResult result = read(handle, buffer);
+    if (result.count > 0) writeMemory(at, std::span(buffer).first(result.count));
+    return result;
+}
+
 void EmulatedPc::scrollPage(std::uint8_t page, std::uint8_t lines, BiosPosition topLeft,
                             BiosPosition bottomRight, std::uint8_t fillAttribute) {
     const int top = topLeft.row, left = topLeft.column;

@@ -73,6 +73,9 @@ class EmulatedPc : public Pc {
     // Memory
     void writeMemory(FarAddress at, std::span<const std::uint8_t> bytes) override;
     void readMemory(FarAddress at, std::span<std::uint8_t> bytes) override;
+    // A file read into memory: one read of the machine's file service, then the bytes
+    // that came stored from `at` on.
+    ReadResult readIntoMemory(FileHandle handle, FarAddress at, std::uint16_t count) override;
 
     // Keyboard
     bool extendedKeyboard() override { return extendedKeyboard_; }

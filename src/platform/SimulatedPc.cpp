@@ -123,13 +123,6 @@ ReadResult SimulatedPc::read(FileHandle handle, std::span<std::uint8_t> into) {
     return {n, {}};
 }
 
-ReadResult SimulatedPc::readIntoMemory(FileHandle handle, FarAddress at, std::uint16_t count) {
-    std::vector<std::uint8_t> buffer(count);
-    const ReadResult result = read(handle, buffer);
-    if (result.count > 0) writeMemory(at, std::span(buffer).first(result.count));
-    return result;
-}
-
 void SimulatedPc::close(FileHandle handle) {
     open_.erase(handle.value);
 }

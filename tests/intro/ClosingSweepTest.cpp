@@ -13,16 +13,7 @@ using namespace testing;
 // value; without frames the spinners' blanks and the faded title. Foreground 1.
 struct SweepStage : ConsoleOnPc {
     explicit SweepStage(bool marqueeDrewFrames) {
-        pc.addFile(pictureFile, testPicture());
-        console.loadPicture("ZOVIVAV.DAT");
-        console.setForeground(0);
-        console.moveCursor(animationRow, 32);
-        console.writeLine("an oxu production");
-        console.setForeground(8);
-        console.moveCursor(animationRow, 3);
-        console.writeLine("\xB3" + std::string(28, ' '));
-        console.moveCursor(animationRow, 49);
-        console.writeLine(std::string(28, ' ') + "\xB3");
+        drawRowAsSpinnersLeaveIt(*this);
         console.setForeground(1);
         if (marqueeDrewFrames) {
             console.moveCursor(animationRow, 4);

@@ -82,6 +82,29 @@ struct ConsoleOnPc {
     frame::FrameState state;
 };
 
+// Loads the test picture and leaves row 21 as the spinners leave it: the bars at columns
+// 3 and 77, blanks between them in colour 8, the faded title in colour 0 at 32-48, the
+// foreground 8 and the cursor at the start of row 22.
+inline void drawRowAsSpinnersLeaveIt(ConsoleOnPc& run) {
+    run.pc.addFile(pictureFile, testPicture());
+    run.console.loadPicture("ZOVIVAV.DAT");
+    run.console.setForeground(0);
+    run.console.moveCursor(animationRow, 32);
+    run.console.writeLine("an oxu production");
+    run.console.setForeground(8);
+    run.console.moveCursor(animationRow, 3);
+    run.console.writeLine("\xB3" + std::string(28, ' '));
+    run.console.moveCursor(animationRow, 49);
+    run.console.writeLine(std::string(28, ' ') + "\xB3");
+}
+
+// Keys as the BIOS delivers them.
+constexpr platform::BiosKey escKey{0x1B, 0x01};
+constexpr platform::BiosKey letterKey{'q', 0x10};
+constexpr platform::BiosKey ctrlCKey{0x03, 0x2E};
+constexpr platform::BiosKey upArrowKey{0xE0, 0x48};  // the extended layout's own arrow
+constexpr platform::BiosKey breakKey{0x00, 0x00};
+
 // The state of a row shown at virtual time t.
 inline const platform::RowState& stateAt(const std::vector<platform::RowState>& history, double t) {
     for (const platform::RowState& s : history)

@@ -12,12 +12,6 @@ namespace {
 using namespace testing;
 using platform::BiosKey;
 
-constexpr BiosKey escKey{0x1B, 0x01};
-constexpr BiosKey letterKey{'q', 0x10};
-constexpr BiosKey ctrlCKey{0x03, 0x2E};
-constexpr BiosKey upArrowKey{0xE0, 0x48};  // the extended layout's own arrow
-constexpr BiosKey breakKey{0x00, 0x00};
-
 // Each pause ends at the first hundredth whose single-precision reading reaches the mark
 // plus 0.15 s; rounding the readings can make that reading fall a hair short, and then
 // the frame lasts one hundredth more.
@@ -31,16 +25,7 @@ void expectFramePause(double seconds) {
 // at the start of row 22.
 struct MarqueeStage : ConsoleOnPc {
     explicit MarqueeStage(const platform::SimulatedPcConfig& config = {}) : ConsoleOnPc(config) {
-        pc.addFile(pictureFile, testPicture());
-        console.loadPicture("ZOVIVAV.DAT");
-        console.setForeground(0);
-        console.moveCursor(animationRow, 32);
-        console.writeLine("an oxu production");
-        console.setForeground(8);
-        console.moveCursor(animationRow, 3);
-        console.writeLine("\xB3" + std::string(28, ' '));
-        console.moveCursor(animationRow, 49);
-        console.writeLine(std::string(28, ' ') + "\xB3");
+        drawRowAsSpinnersLeaveIt(*this);
         entryRow = rowCells(animationRow);
     }
 

@@ -21,12 +21,6 @@ namespace {
 using namespace testing;
 using platform::BiosKey;
 
-constexpr BiosKey escKey{0x1B, 0x01};
-constexpr BiosKey letterKey{'q', 0x10};
-constexpr BiosKey ctrlCKey{0x03, 0x2E};
-constexpr BiosKey upArrowKey{0xE0, 0x48};
-constexpr BiosKey breakKey{0x00, 0x00};
-
 const std::array<std::uint8_t, 16> vgaDefaultPalette{0,  1,  2,  3,  4,  5,  20, 7,
                                                      56, 57, 58, 59, 60, 61, 62, 63};
 

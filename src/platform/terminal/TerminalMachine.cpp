@@ -316,13 +316,6 @@ ReadResult TerminalMachine::read(FileHandle handle, std::span<std::uint8_t> into
     }
 }
 
-ReadResult TerminalMachine::readIntoMemory(FileHandle handle, FarAddress at, std::uint16_t count) {
-    std::vector<std::uint8_t> buffer(count);
-    const ReadResult result = read(handle, buffer);
-    if (result.count > 0) writeMemory(at, std::span(buffer).first(result.count));
-    return result;
-}
-
 void TerminalMachine::close(FileHandle handle) {
     files_.close(handle);
 }

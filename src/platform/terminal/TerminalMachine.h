@@ -62,7 +62,6 @@ class TerminalMachine : public EmulatedPc {
     std::string joinPath(const std::string& directory, const std::string& name) override;
     OpenResult openForReading(const std::string& path, ShareMode share) override;
     ReadResult read(FileHandle handle, std::span<std::uint8_t> into) override;
-    ReadResult readIntoMemory(FileHandle handle, FarAddress at, std::uint16_t count) override;
     void close(FileHandle handle) override;
     void closeAllFiles() override;
     void writeCharacter(std::uint8_t byte) override;

@@ -67,37 +67,29 @@ void VtRenderer::invalidate() {
 }
 
 VtRenderer::Colour VtRenderer::colourOf(std::uint8_t index, const DisplayImage& image) const {
-    const Rgb rgb = egaToRgb(image.palette[index & 15]);
-    switch (options_.colours) {
-        case ColourMode::Palette:
-            return index & 15;
-        case ColourMode::Direct:
-            return rgbFlag | Colour(rgb.red) << 16 | Colour(rgb.green) << 8 | rgb.blue;
-        case ColourMode::Colours256:
-            return nearestOf256(rgb);
-        case ColourMode::Colours16:
-            return nearestOf16(rgb);
-        case ColourMode::Monochrome:
-            return defaultColour;
-    }
-    return defaultColour;
+    if (options_.colours == ColourMode::Palette) return index & 15;
+    return colourOfValue(image.palette[index & 15]);
 }
 
 VtRenderer::Colour VtRenderer::borderColour(const DisplayImage& image) const {
-    const Rgb rgb = egaToRgb(image.border);
+    // Colour 16 holds the border where the terminal has it; else colour 0, which the
+    // border matches whenever register 0 and the border hold the same value.
+    if (options_.colours == ColourMode::Palette) return options_.borderSlot ? 16 : 0;
+    return colourOfValue(image.border);
+}
+
+VtRenderer::Colour VtRenderer::colourOfValue(std::uint8_t egaValue) const {
+    const Rgb rgb = egaToRgb(egaValue);
     switch (options_.colours) {
-        case ColourMode::Palette:
-            // Colour 16 holds the border where the terminal has it; else colour 0, which
-            // the border matches whenever register 0 and the border hold the same value.
-            return options_.borderSlot ? 16 : 0;
         case ColourMode::Direct:
             return rgbFlag | Colour(rgb.red) << 16 | Colour(rgb.green) << 8 | rgb.blue;
         case ColourMode::Colours256:
             return nearestOf256(rgb);
         case ColourMode::Colours16:
             return nearestOf16(rgb);
+        case ColourMode::Palette:
         case ColourMode::Monochrome:
-            return defaultColour;
+            break;
     }
     return defaultColour;
 }

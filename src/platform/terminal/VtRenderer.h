@@ -87,6 +87,8 @@ class VtRenderer {
     };
 
     Colour colourOf(std::uint8_t index, const DisplayImage& image) const;
+    // The terminal colour that shows a 6-bit EGA value outside palette mode.
+    Colour colourOfValue(std::uint8_t egaValue) const;
     Colour borderColour(const DisplayImage& image) const;
     Cell desiredCell(std::uint8_t glyph, std::uint8_t attribute, const DisplayImage& image) const;
     void buildDesired(const DisplayImage& image);
