@@ -71,7 +71,8 @@ bool tmuxAvailable() {
 
 // One detached tmux server with an 80 x 25 pane running the program as a shell runs a
 // job, inside a small script that notes the terminal settings before and after, the
-// program's pid and its exit status.
+// program's pid and its exit status; the status file appears last, whole, so that once
+// it is there the settings after the run are too.
 class TmuxRun {
   public:
     // `redirections` apply to the program: "< /dev/null", "> {dir}/out" ({dir} is the
@@ -84,11 +85,11 @@ class TmuxRun {
         const std::string d = dir_.string();
         if (const auto at = redirections.find("{dir}"); at != std::string::npos)
             redirections.replace(at, 5, d);
-        const std::string script = "ulimit -c 0; cd " + std::string(OXU_BUILD_DIR) +
-                                   "; stty -g > " + d + "/before; " + environment + " " +
-                                   OXU_FOREGROUND_RUNNER + " " + d + "/pid " + programPath() + " " +
-                                   redirections + "; echo $? > " + d + "/status; stty -g > " + d +
-                                   "/after; exec sleep 600";
+        const std::string script =
+            "ulimit -c 0; cd " + std::string(OXU_BUILD_DIR) + "; stty -g > " + d + "/before; " +
+            environment + " " + OXU_FOREGROUND_RUNNER + " " + d + "/pid " + programPath() + " " +
+            redirections + "; code=$?; stty -g > " + d + "/after; echo $code > " + d +
+            "/status.new; mv " + d + "/status.new " + d + "/status; exec sleep 600";
         std::ofstream(dir_ / "run.sh") << script << "\n";
         tmux("new-session -d -x 80 -y 25 -s main 'sh " + d + "/run.sh'");
     }
