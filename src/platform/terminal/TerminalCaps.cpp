@@ -122,9 +122,9 @@ QueryReplies parseReplies(std::string_view b, bool final, std::size_t* unfinishe
             const auto semi = body.find(';', 2);
             if (semi != body.npos) {
                 const int index = std::atoi(std::string(body.substr(2, semi - 2)).c_str());
-                const std::string_view spec = body.substr(semi + 1);
-                if (index >= 0 && index <= 16 && !spec.empty() && spec != "?")
-                    r.palette[std::size_t(index)] = std::string(spec);
+                const std::string_view colour = body.substr(semi + 1);
+                if (index >= 0 && index <= 16 && !colour.empty() && colour != "?")
+                    r.palette[std::size_t(index)] = std::string(colour);
             }
         }
         i = end + (end == bel ? 1 : 2);
