@@ -47,14 +47,17 @@ struct Pty {
         }
         return out;
     }
-    // Reads until the query's last part has come, then answers.
-    void answerQuery(std::string_view replies) const {
+    // Reads until the query's last part has come.
+    void awaitQuery() const {
         std::string got;
         while (got.find("\x1b[c") == std::string::npos) {
             const std::string more = drain(2000);
             if (more.empty()) throw std::runtime_error("no query came");
             got += more;
         }
+    }
+    void answerQuery(std::string_view replies) const {
+        awaitQuery();
         send(replies);
     }
     termios settings() const {
@@ -232,6 +235,23 @@ TEST(TerminalMachine, TerminateSignalEndsTheRunAtTheNextWait) {
     } catch (const TerminalClosed& e) {
         EXPECT_EQ(e.signalNumber(), SIGTERM);
     }
+    m.reset();
+    EXPECT_TRUE(sameSettings(pty.settings(), before));
+}
+
+TEST(TerminalMachine, TerminateSignalDuringTheCapabilityQueryStillRestores) {
+    Pty pty;
+    const termios before = pty.settings();
+    TerminalMachineOptions o;
+    o.ttyFd = o.inputFd = o.outputFd = pty.slave;
+    o.queryTimeout = std::chrono::seconds(20);
+    auto machine =
+        std::async(std::launch::async, [o] { return std::make_unique<TerminalMachine>(o); });
+    pty.awaitQuery();  // raw mode is on and the machine waits for the replies
+    ::kill(::getpid(), SIGTERM);
+    pty.send("\x1b[?62c");
+    auto m = machine.get();
+    EXPECT_THROW(m->idle(), TerminalClosed);
     m.reset();
     EXPECT_TRUE(sameSettings(pty.settings(), before));
 }

@@ -45,14 +45,20 @@ TerminalMachine::Start TerminalMachine::start(const TerminalMachineOptions& opti
     s.setup.rows = 25;
     s.setup.activePage = 0;
     s.setup.cursorShape = {6, 7};
-    if (options.ttyFd < 0) return s;
-    s.tty.reset(new Tty{options.ttyFd, options.closeTty, TtyMode(options.ttyFd), {}});
-    if (!s.tty->mode.valid()) {
-        // Not a terminal after all: headless.
-        if (options.closeTty) ::close(options.ttyFd);
-        s.tty.reset();
-        return s;
+    if (options.ttyFd >= 0) {
+        s.tty.reset(new Tty{options.ttyFd, options.closeTty, TtyMode(options.ttyFd), {}});
+        if (!s.tty->mode.valid()) {
+            // Not a terminal after all: headless.
+            if (options.closeTty) ::close(options.ttyFd);
+            s.tty.reset();
+        }
     }
+    // The handlers come before raw mode, so that a signal during the capability query
+    // (which may wait out its whole time-out) cannot leave the terminal raw.
+    if (options.handleSignals)
+        s.signals = std::make_unique<TerminalSignals>(s.tty ? s.tty->fd : -1,
+                                                      s.tty ? s.tty->mode.saved() : nullptr);
+    if (!s.tty) return s;
     s.tty->mode.enterRaw();
     s.tty->caps = detectCaps(options.ttyFd, options.queryTimeout);
     if (const auto& at = s.tty->caps.cursor) {
@@ -66,9 +72,10 @@ TerminalMachine::TerminalMachine(const TerminalMachineOptions& options)
     : TerminalMachine(options, start(options)) {}
 
 TerminalMachine::TerminalMachine(const TerminalMachineOptions& options, Start s)
-    : EmulatedPc(s.setup), options_(options), tty_(std::move(s.tty)) {
-    if (options.handleSignals)
-        signals_.emplace(tty_ ? tty_->fd : -1, tty_ ? tty_->mode.saved() : nullptr);
+    : EmulatedPc(s.setup),
+      options_(options),
+      tty_(std::move(s.tty)),
+      signals_(std::move(s.signals)) {
     if (!tty_) return;
     caps_ = tty_->caps;
     renderer_.emplace(caps_.renderer, caps_.columns, caps_.rows);

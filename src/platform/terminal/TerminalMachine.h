@@ -80,6 +80,7 @@ class TerminalMachine : public EmulatedPc {
     };
     struct Start {
         std::unique_ptr<Tty> tty;
+        std::unique_ptr<TerminalSignals> signals;
         DisplaySetup setup;
     };
     static Start start(const TerminalMachineOptions& options);
@@ -102,7 +103,7 @@ class TerminalMachine : public EmulatedPc {
     std::unique_ptr<Tty> tty_;
     TerminalCaps caps_;
     std::optional<VtRenderer> renderer_;
-    std::optional<TerminalSignals> signals_;
+    std::unique_ptr<TerminalSignals> signals_;
     KeyDecoder decoder_;
     PosixFiles files_;
     bool dirty_ = true;
