@@ -176,7 +176,10 @@ void TextScreen::lineEnd() {
 }
 
 void TextScreen::storeCells(std::string_view glyphs) {
-    const std::uint32_t pageOffset = std::uint32_t(displayPage_) * (columns_ == 80 ? 4096 : 2048);
+    // Each page takes its cells rounded up to whole 256 bytes, as the BIOS lays the pages
+    // out: 4096 bytes for 80 x 25, 2048 for 40 x 25, 8192 for 80 x 50.
+    const std::uint32_t pageBytes = (std::uint32_t(columns_ * rows_ * 2) + 0xFF) & ~0xFFu;
+    const std::uint32_t pageOffset = std::uint32_t(displayPage_) * pageBytes;
     const std::uint32_t cellOffset =
         pageOffset + std::uint32_t(((cursorRow_ - 1) * columns_ + (cursorColumn_ - 1)) * 2);
     std::vector<std::uint8_t> cells;

@@ -307,6 +307,42 @@ TEST(TextScreen, ModesAndRowCountsKeptOrReset) {
     }
 }
 
+// The console's own stores and the BIOS's blanking and scrolling meet on the shown page,
+// whatever its number and however many rows the screen keeps.
+TEST(TextScreen, WritesLandOnTheShownPageInEveryModeKept) {
+    struct Case {
+        const char* name;
+        std::uint8_t mode, rows, page;
+    };
+    const Case cases[] = {{"80x25, page 0", 3, 25, 0},
+                          {"80x25, page 3", 3, 25, 3},
+                          {"40x25, page 5", 1, 25, 5},
+                          {"80x43, page 1", 3, 43, 1},
+                          {"80x50, page 2", 3, 50, 2}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        platform::SimulatedPcConfig config;
+        config.display.mode = k.mode;
+        config.display.rows = k.rows;
+        config.display.activePage = k.page;
+        ScreenOnPc s(config);
+        ASSERT_FALSE(s.screen.modeResetPending());
+        s.screen.clearScreen();
+        s.screen.moveCursor(2, 3);
+        s.screen.writeText("abc");
+        s.screen.moveCursor(k.rows, 1);
+        s.screen.writeText("xyz");
+        const int columns = s.screen.columns();
+        for (int r = 1; r <= k.rows; ++r) {
+            std::string expected(std::size_t(columns), ' ');
+            if (r == 2) expected.replace(2, 3, "abc");
+            if (r == k.rows) expected.replace(0, 3, "xyz");
+            ASSERT_EQ(s.rowText(r, 1, columns), expected) << "row " << r;
+        }
+        EXPECT_EQ(s.pc.cursor(k.page).position, (BiosPosition{std::uint8_t(k.rows - 1), 3}));
+    }
+}
+
 TEST(TextScreen, FortyColumnScreenRejectsColumn41) {
     platform::SimulatedPcConfig config;
     config.display.mode = 1;
