@@ -196,8 +196,9 @@ void EmulatedPc::scrollPage(std::uint8_t page, std::uint8_t lines, BiosPosition 
         for (int column = left; column <= right; ++column) {
             const int from = row + shift;
             if (from <= bottom) {
+                // A page may run past the end of display memory: what lies beyond reads as 0.
                 const std::uint8_t* src = memoryAt(cellAt(from, column));
-                storeCell(cellAt(row, column), src[0], src[1]);
+                storeCell(cellAt(row, column), src ? src[0] : 0, src ? src[1] : 0);
             } else {
                 storeCell(cellAt(row, column), 0x20, fillAttribute);
             }

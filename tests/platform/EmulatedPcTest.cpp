@@ -55,6 +55,27 @@ TEST(EmulatedPc, ScrollAndRepeatedWriteStayInsideTheirArea) {
     EXPECT_EQ(pc.shownCells()[1], 0x07);
 }
 
+// An 80 x 43 page 4 runs past the end of the colour text memory: the rows inside it
+// scroll as ever, and what lies beyond reads as 0 and takes nothing.
+TEST(EmulatedPc, ScrollingAPageThatRunsPastDisplayMemoryKeepsInsideIt) {
+    SimulatedPcConfig config;
+    config.display.rows = 43;
+    config.display.activePage = 4;
+    SimulatedPc pc(config);
+    const std::uint32_t pageStart = pc.pageStart(4);
+    ASSERT_GT(pageStart + 43 * 160, EmulatedPc::displayMemoryStart + EmulatedPc::displayMemorySize);
+    const std::uint32_t lastRowInside = (0xC0000 - pageStart) / 160 - 1;
+    for (std::uint32_t r = 0; r <= lastRowInside; ++r) {
+        pc.setCursorPosition(4, {std::uint8_t(r), 0});
+        pc.writeCharacters(4, std::uint8_t('A' + r % 26), 0x1F, 80);
+    }
+    pc.scrollUp(1, {0, 0}, {41, 79}, 0x07);
+    EXPECT_EQ(pc.displayByte(pageStart), 'B');
+    EXPECT_EQ(pc.displayByte(pageStart + (lastRowInside - 1) * 160),
+              std::uint8_t('A' + lastRowInside % 26));
+    EXPECT_EQ(pc.displayByte(pageStart + lastRowInside * 160), 0);
+}
+
 TEST(EmulatedPc, MemoryOutsideDisplayAndBiosDataIsNotStored) {
     SimulatedPc pc;
     const std::vector<std::uint8_t> bytes = {1, 2, 3, 4};
