@@ -64,7 +64,7 @@ void TextScreen::probeDisplay() {
                                                   : platform::videomode::text80x25;
         columns_ = 80;
         rows_ = 25;
-        displayPage_ = 0;
+        displayPage_ = 0;  // the page that the mode set at first use shows
     } else {
         textMode_ = state.mode;
         columns_ = state.columns;
@@ -104,7 +104,7 @@ void TextScreen::probeDisplay() {
     }
     prepared_ = false;
 
-    pc_.showPage(displayPage_);
+    pc_.showPage(state.activePage);
 
     const platform::CursorInfo dosCursor = pc_.cursor(displayPage_);
     startCursorShape_ = dosCursor.shape;

@@ -352,13 +352,23 @@ TEST(TextScreen, FortyColumnScreenRejectsColumn41) {
     EXPECT_EQ(fatalErrorOf([&] { s.screen.moveCursor(21, 41); }).value, 0x1005);
 }
 
-TEST(TextScreen, ProbeChangesNothingButTheShownPage) {
-    platform::SimulatedPc pc;
-    TextScreen screen(pc);
-    screen.probeDisplay();
-    for (const auto& e : pc.record().events())
-        EXPECT_EQ(e.kind, platform::DisplayChangeKind::ShownPage);
-    EXPECT_FALSE(screen.prepared());
+// The probe only selects the page found active once more, also when the first screen
+// operation will set a text mode of its own.
+TEST(TextScreen, ProbeChangesNothingButReselectsTheActivePage) {
+    const std::pair<std::uint8_t, std::uint8_t> starts[] = {{3, 0}, {3, 2}, {0x0D, 1}};
+    for (const auto& [mode, page] : starts) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(mode) << ", page " << int(page));
+        platform::SimulatedPcConfig config;
+        config.display.mode = mode;
+        config.display.activePage = page;
+        platform::SimulatedPc pc(config);
+        TextScreen screen(pc);
+        screen.probeDisplay();
+        for (const auto& e : pc.record().events())
+            EXPECT_EQ(e.kind, platform::DisplayChangeKind::ShownPage);
+        EXPECT_EQ(pc.activePage(), page);
+        EXPECT_FALSE(screen.prepared());
+    }
 }
 
 }  // namespace
