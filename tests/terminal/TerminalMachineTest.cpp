@@ -256,22 +256,36 @@ TEST(TerminalMachine, TerminateSignalDuringTheCapabilityQueryStillRestores) {
     EXPECT_TRUE(sameSettings(pty.settings(), before));
 }
 
-TEST(TerminalMachine, ResizeRedrawsEverything) {
+// After the terminal shrank to 60 x 20 while the machine was told `signal`, the next
+// wait redraws it whole at its new size. Drawn at the old size, row 1's columns 61-80
+// would pile up in the last column, as autowrap is off.
+void expectRedrawAt60By20After(int signal) {
     Pty pty;
     auto m = openOn(pty, "\x1b[?62c");
+    const std::uint8_t a[] = {'A', 0x07}, z[] = {'Z', 0x07};
+    m->writeMemory({0xB800, 59 * 2}, a);
+    m->writeMemory({0xB800, 79 * 2}, z);
     m->idle();
     pty.drain(1000);
     winsize ws{};
-    ws.ws_col = 100;
-    ws.ws_row = 30;
+    ws.ws_col = 60;
+    ws.ws_row = 20;
     ioctl(pty.master, TIOCSWINSZ, &ws);
-    ::raise(SIGWINCH);
+    ::raise(signal);
     m->idle();
     const std::string redraw = pty.drain(1000);
     EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
-    test::VtermTerminal vt(100, 30);
+    test::VtermTerminal vt(60, 20);
     vt.feed(redraw);
-    EXPECT_EQ(vt.cell(29, 99).glyph == 0 ? U' ' : vt.cell(29, 99).glyph, U' ');
+    EXPECT_EQ(vt.cell(0, 59).glyph, U'A') << strsignal(signal);
+}
+
+TEST(TerminalMachine, ResizeRedrawsEverything) {
+    expectRedrawAt60By20After(SIGWINCH);
+}
+
+TEST(TerminalMachine, ContinueRedrawsAtTheSizeTheTerminalHasNow) {
+    expectRedrawAt60By20After(SIGCONT);
 }
 
 TEST(TerminalMachine, HangUpEndsTheRun) {

@@ -166,13 +166,15 @@ void TerminalMachine::handleSignals() {
         if (const int sig = signals_->endingSignal()) throw TerminalClosed(sig);
     if (hungUp_) throw TerminalClosed(SIGHUP);
     if (!signals_ || !tty_) return;
-    if (signals_->takeContinued()) {
+    const bool continued = signals_->takeContinued();
+    if (continued) {
         tty_->mode.enterRaw();
         if (!writeAll(tty_->fd, enterBytes())) hungUp_ = true;
         renderer_->invalidate();
         dirty_ = true;
     }
-    if (signals_->takeResized()) {
+    // A resize while stopped sent its SIGWINCH to the job in the foreground then.
+    if (signals_->takeResized() || continued) {
         winsize ws{};
         if (::ioctl(tty_->fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
             renderer_->resize(ws.ws_col, ws.ws_row);
