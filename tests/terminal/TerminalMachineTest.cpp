@@ -1,5 +1,6 @@
 #include "platform/terminal/TerminalMachine.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <future>
+#include <thread>
 
 #include "VtermTerminal.h"
 
@@ -211,6 +213,109 @@ TEST(TerminalMachine, RedirectedHandlesGoToTheirFiles) {
     ::close(in[0]);
     ::close(out[0]);
     ::close(out[1]);
+}
+
+std::chrono::nanoseconds threadProcessorTime() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+// A wait for redirected input that a signal has woken sleeps again; it does not spin
+// until the input comes.
+TEST(TerminalMachine, WaitForRedirectedInputSleepsOnAfterASignal) {
+    Pty pty;
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    auto m = openOn(pty, "\x1b[?62c", in[0]);
+    ::raise(SIGWINCH);
+    auto typist = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return ::write(in[1], "k", 1);
+    });
+    const auto before = threadProcessorTime();
+    std::uint8_t byte = 0;
+    EXPECT_EQ(m->read(standardInput, std::span(&byte, 1)).count, 1u);
+    EXPECT_LT(threadProcessorTime() - before, std::chrono::milliseconds(100));
+    EXPECT_EQ(typist.get(), 1);
+    ::close(in[0]);
+    ::close(in[1]);
+}
+
+// Runs `read` of standard input on another thread; if it has not returned within a
+// while, `release` makes it return, and the test fails.
+template <typename Release>
+ReadResult readWithin(TerminalMachine& m, Release release, bool* threw) {
+    std::uint8_t byte = 0;
+    auto reader = std::async(std::launch::async, [&] {
+        try {
+            return m.read(standardInput, std::span(&byte, 1));
+        } catch (const TerminalClosed&) {
+            *threw = true;
+            return ReadResult{};
+        }
+    });
+    if (reader.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the read did not return";
+        release();
+    }
+    return reader.get();
+}
+
+TEST(TerminalMachine, ClosedTerminalEndsAWaitForRedirectedInput) {
+    Pty pty;
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    auto m = openOn(pty, "\x1b[?62c", in[0]);
+    m->idle();  // nothing is left to draw, so only the wait can find the terminal gone
+    pty.drain(1000);
+    ::close(pty.master);
+    pty.master = -1;
+    bool threw = false;
+    readWithin(
+        *m, [&] { ASSERT_EQ(::write(in[1], "k", 1), 1); }, &threw);
+    EXPECT_TRUE(threw);
+    ::close(in[0]);
+    ::close(in[1]);
+}
+
+TEST(TerminalMachine, TerminalFoundClosedByTheUpdateEndsAKeyWait) {
+    Pty pty;
+    auto m = openOn(pty, "\x1b[?62c");
+    ::close(pty.master);
+    pty.master = -1;
+    m->setCursorPosition(0, {1, 1});  // an update is due, and fails
+    auto waiter = std::async(std::launch::async, [&] { m->takeKey(true); });
+    if (waiter.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the key wait did not end";
+        ::kill(::getpid(), SIGTERM);
+    }
+    try {
+        waiter.get();
+        ADD_FAILURE() << "no TerminalClosed";
+    } catch (const TerminalClosed& e) {
+        EXPECT_EQ(e.signalNumber(), SIGHUP);
+    }
+}
+
+TEST(TerminalMachine, ClosedStandardInputReadsAsAnError) {
+    Pty pty;
+    const int closed = 900;  // far above what the machine opens
+    ASSERT_EQ(::fcntl(closed, F_GETFD), -1);
+    auto m = openOn(pty, "\x1b[?62c", closed);
+    bool threw = false;
+    const ReadResult r = readWithin(
+        *m,
+        [&] {
+            int in[2];
+            ASSERT_EQ(pipe(in), 0);
+            ::dup2(in[0], closed);
+            ASSERT_EQ(::write(in[1], "k", 1), 1);
+        },
+        &threw);
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(r.count, 0u);
+    EXPECT_TRUE(r.fault.failed());
 }
 
 TEST(TerminalMachine, ConsoleOutputGoesThroughTheTeletype) {

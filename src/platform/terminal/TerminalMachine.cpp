@@ -209,6 +209,7 @@ void TerminalMachine::takeInput(bool knownReadable) {
 }
 
 void TerminalMachine::wait(std::optional<std::chrono::nanoseconds> timeout) {
+    handleSignals();  // the update just before may have found the terminal gone
     if (const auto d = decoder_.deadline()) {
         const std::chrono::nanoseconds untilEsc = std::max(*d - monotonicNow(), InputTime{0});
         timeout = timeout ? std::min(*timeout, untilEsc) : untilEsc;
@@ -311,14 +312,19 @@ OpenResult TerminalMachine::openForReading(const std::string& path, ShareMode sh
 
 ReadResult TerminalMachine::read(FileHandle handle, std::span<std::uint8_t> into) {
     if (handle != standardInput) return files_.read(handle, into);
-    // Standard input: waits for bytes, still ending the run on a signal.
+    // Standard input: waits for bytes, still ending the run on a signal or a hang-up of
+    // the terminal (polled for that alone: keys typed there wait for their own reads).
     for (;;) {
-        handleSignals();
         present();
-        pollfd fds[2] = {{options_.inputFd, POLLIN, 0}, {-1, POLLIN, 0}};
+        handleSignals();  // after the update, which may find the terminal gone
+        pollfd fds[3] = {{options_.inputFd, POLLIN, 0}, {-1, POLLIN, 0}, {-1, 0, 0}};
         if (signals_) fds[1].fd = signals_->wakeFd();
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) return {0, {DosError::AccessDenied, {}}};
-        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        if (tty_ && !hungUp_) fds[2].fd = tty_->fd;
+        if (::poll(fds, 3, -1) < 0 && errno != EINTR) return {0, {DosError::AccessDenied, {}}};
+        if (fds[1].revents) signals_->drainWake();
+        if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
+        // A closed handle (POLLNVAL) is read too, so that its error ends the wait.
+        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
         const ssize_t n = ::read(options_.inputFd, into.data(), into.size());
         if (n >= 0) return {std::size_t(n), {}};
         if (errno != EINTR && errno != EAGAIN) return {0, {DosError::AccessDenied, {}}};
