@@ -181,7 +181,7 @@ TEST(TextScreen, HardwareCursorIsHiddenFromTheFirstClear) {
     ScreenOnPc s;
     EXPECT_TRUE(s.pc.cursorShape().visible());
     s.screen.clearScreen();
-    EXPECT_EQ(s.pc.cursorShape(), TextScreen::hiddenCursor);
+    EXPECT_EQ(s.pc.cursorShape(), (CursorShape{0x27, 0x07})) << "start line 7 with bit 5 set";
     EXPECT_EQ(s.pc.hardwareCursor(), (BiosPosition{0, 0}));
     const auto shapesSet = s.pc.record().eventsOf(platform::DisplayChangeKind::CursorShape).size();
     s.screen.moveCursor(21, 4);

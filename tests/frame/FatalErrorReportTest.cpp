@@ -61,6 +61,37 @@ TEST(FatalErrorReport, NumbersTheTableLacksAreUnprintable) {
     EXPECT_EQ(messageText(fatal::ErrorNumber{0x1005}), "Illegal function call");
 }
 
+// Every text the program can print, by its number; a plain code counts as class 10h.
+TEST(MessageTable, HoldsEachTextUnderItsNumber) {
+    const std::pair<std::uint16_t, std::string_view> texts[] = {
+        {0x0005, "Illegal function call"},
+        {0x000E, "Out of string space"},
+        {0x0035, "File not found"},
+        {0x1036, "Bad file mode"},
+        {0x0039, "Device I/O error"},
+        {0x0044, "Device unavailable"},
+        {0x0046, "Permission denied"},
+        {0x0047, "Disk not ready"},
+        {0x0048, "Disk-media error"},
+        {0x004B, "Path/File access error"},
+        {0x104C, "Path not found"},
+        {0x10FF, "Unprintable error"},
+        {0x0063, "Unprintable error"},
+        {0x8007, "Hit any key to return to system"},
+        {0x8008, " in "},
+        {0x800B, "module "},
+        {0x800C, " at address "},
+        {0x9800, "Requires DOS 2.10 or later"},
+        {0x9802, "Out of memory"},
+        {0x9AFF, "\r\nrun-time error "},
+        {0x9A00, "R6000\r\n- stack overflow\r\n"},
+        {0x9A02, "R6002\r\n- floating point not loaded\r\n"},
+        {0x9A03, "R6003\r\n- integer divide by 0\r\n"},
+    };
+    for (const auto& [number, text] : texts)
+        EXPECT_EQ(messageText(fatal::ErrorNumber{number}), text) << std::hex << number;
+}
+
 TEST(FatalErrorReport, ThePromptOnlyComesAtAnInteractiveConsole) {
     struct Case {
         const char* name;

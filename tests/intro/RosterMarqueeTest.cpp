@@ -168,7 +168,7 @@ TEST(RosterMarquee, WithoutPaletteRegistersTheFirstFrameFailsBeforeItIsWritten) 
         RosterMarquee(stage.console);
         FAIL() << "the marquee returned";
     } catch (const fatal::FatalError& e) {
-        EXPECT_EQ(e.number(), fatal::errors::illegalFunctionCall.normalized());
+        EXPECT_EQ(e.number().value, 0x1005) << "Illegal function call";
     }
     EXPECT_EQ(stage.rowCells(animationRow), stage.entryRow);
     EXPECT_EQ(stage.console.screen().cursorRow(), 21);
@@ -188,7 +188,7 @@ TEST(RosterMarquee, BuildingTheMessageNeedsItsStringSpace) {
                 RosterMarquee(stage.console);
                 ADD_FAILURE() << "the marquee returned";
             } catch (const fatal::FatalError& e) {
-                EXPECT_EQ(e.number(), fatal::errors::outOfStringSpace.normalized());
+                EXPECT_EQ(e.number().value, 0x100E) << "Out of string space";
             }
             EXPECT_TRUE(shownFrames(stage.pc).empty());
             EXPECT_EQ(stage.rowCells(animationRow), stage.entryRow);
