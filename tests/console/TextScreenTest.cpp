@@ -177,6 +177,42 @@ TEST(TextScreen, ForegroundComposesTheAttribute) {
     }
 }
 
+// The first of the six operations prepares the display (here: loads the default
+// palette), failing or not; a moveCursor only once its checks pass, an empty writeText not.
+TEST(TextScreen, FirstOperationPreparesTheDisplay) {
+    struct Case {
+        const char* name;
+        void (*operation)(TextScreen&);
+        bool fails;
+        bool prepares;
+    };
+    const Case cases[] = {
+        {"clearScreen", [](TextScreen& t) { t.clearScreen(); }, false, true},
+        {"setForeground", [](TextScreen& t) { t.setForeground(15); }, false, true},
+        {"failing setForeground", [](TextScreen& t) { t.setForeground(32); }, true, true},
+        {"moveCursor", [](TextScreen& t) { t.moveCursor(21, 4); }, false, true},
+        {"failing moveCursor", [](TextScreen& t) { t.moveCursor(0, 4); }, true, false},
+        {"writeText", [](TextScreen& t) { t.writeText("x"); }, false, true},
+        {"empty writeText", [](TextScreen& t) { t.writeText(""); }, false, false},
+        {"empty writeLine", [](TextScreen& t) { t.writeLine(""); }, false, true},
+        {"setPaletteRegister -1", [](TextScreen& t) { t.setPaletteRegister(1, -1); }, false, true},
+        {"failing setPaletteRegister", [](TextScreen& t) { t.setPaletteRegister(16, 1); }, true,
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScreenOnPc s;
+        s.pc.setPaletteRegister(1, 33);
+        if (k.fails) {
+            EXPECT_EQ(fatalErrorOf([&] { k.operation(s.screen); }).value, 0x1005);
+        } else {
+            k.operation(s.screen);
+        }
+        EXPECT_EQ(s.screen.prepared(), k.prepares);
+        EXPECT_EQ(s.pc.paletteRegister(1), k.prepares ? 1 : 33);
+    }
+}
+
 TEST(TextScreen, HardwareCursorIsHiddenFromTheFirstClear) {
     ScreenOnPc s;
     EXPECT_TRUE(s.pc.cursorShape().visible());
