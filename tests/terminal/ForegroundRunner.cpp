@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
@@ -26,9 +27,11 @@ int main(int argc, char** argv) {
     }
     setpgid(child, child);
     tcsetpgrp(tty, child);
-    if (FILE* f = std::fopen(argv[1], "w")) {
+    // Written beside and renamed, so that a reader finds the whole pid or none.
+    const std::string temporary = std::string(argv[1]) + ".new";
+    if (FILE* f = std::fopen(temporary.c_str(), "w")) {
         std::fprintf(f, "%d\n", int(child));
-        std::fclose(f);
+        if (std::fclose(f) == 0) std::rename(temporary.c_str(), argv[1]);
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {  // a stop is not an end

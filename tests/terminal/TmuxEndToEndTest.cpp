@@ -65,6 +65,15 @@ std::u32string utf32(const std::string& s) {
     return out;
 }
 
+// Whether the process still runs: an ended one that nobody has reaped yet (its parent
+// may have ended first, and not every container's first process reaps) does not.
+bool running(pid_t pid) {
+    if (::kill(pid, 0) != 0) return false;
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'Z';
+}
+
 bool tmuxAvailable() {
     return std::system("tmux -V >/dev/null 2>&1") == 0;
 }
@@ -155,6 +164,16 @@ class TmuxRun {
         return done();
     }
 
+    // The status file appears a moment after the program's last bytes went to the pane,
+    // which tmux may not have drawn yet: checks of the screen after the end wait for it.
+    bool waitForCursorShown() const {
+        return waitFor([&] { return cursorShown(); }, 10s);
+    }
+    bool waitForCredits() const {
+        return waitFor(
+            [&] { return row(1) == artworkCredit && row(2) == codeCredit && cursorShown(); }, 10s);
+    }
+
     // Waits until the program runs and has drawn; false (a skip) when it ended
     // without drawing anything: a program that does not draw on the terminal.
     bool waitForPicture() const {
@@ -198,11 +217,9 @@ TEST(TmuxEndToEnd, EscEndsTheIntroWithTheCreditsAndTheTerminalAsBefore) {
     r.sendKey("Escape");
     ASSERT_TRUE(TmuxRun::waitFor([&] { return r.status().has_value(); }, 30s));
     EXPECT_EQ(r.status(), 0);
-    EXPECT_EQ(r.row(1), artworkCredit);
-    EXPECT_EQ(r.row(2), codeCredit);
+    EXPECT_TRUE(r.waitForCredits()) << r.row(1) << "\n" << r.row(2);
     for (std::size_t row = 3; row <= 25; ++row)
         EXPECT_EQ(r.row(row), "") << "row " << row;
-    EXPECT_TRUE(r.cursorShown());
     EXPECT_EQ(r.cursor(), (std::pair<int, int>{2, 0})) << "the shell goes on at row 3, column 1";
     EXPECT_EQ(r.settingsAfter(), r.settingsBefore());
     // Attributes are back to normal: nothing of the run's colours is left switched on.
@@ -216,8 +233,7 @@ TEST(TmuxEndToEnd, EscTypedEarlyWaitsForTheMarquee) {
     r.sendKey("Escape");
     ASSERT_TRUE(TmuxRun::waitFor([&] { return r.status().has_value(); }, 60s));
     EXPECT_EQ(r.status(), 0);
-    EXPECT_EQ(r.row(1), artworkCredit);
-    EXPECT_EQ(r.row(2), codeCredit);
+    EXPECT_TRUE(r.waitForCredits()) << r.row(1) << "\n" << r.row(2);
     EXPECT_EQ(r.settingsAfter(), r.settingsBefore());
 }
 
@@ -231,7 +247,7 @@ TEST(TmuxEndToEnd, EndingAndCrashSignalsRestoreTheTerminal) {
             << "signal " << sig;
         EXPECT_EQ(r.status(), 128 + sig) << "ended by the signal";
         EXPECT_EQ(r.settingsAfter(), r.settingsBefore()) << "signal " << sig;
-        EXPECT_TRUE(r.cursorShown()) << "signal " << sig;
+        EXPECT_TRUE(r.waitForCursorShown()) << "signal " << sig;
     }
 }
 
@@ -241,19 +257,19 @@ TEST(TmuxEndToEnd, StopRestoresAndContinueRedraws) {
     REQUIRE_DRAWING(r);
     const std::string before = r.settingsBefore();
     ::kill(r.pid(), SIGTSTP);
-    EXPECT_TRUE(TmuxRun::waitFor([&] { return r.settingsNow() == before; }, 5s))
+    EXPECT_TRUE(TmuxRun::waitFor([&] { return r.settingsNow() == before; }, 10s))
         << "settings put back while stopped";
-    EXPECT_TRUE(r.cursorShown());
+    EXPECT_TRUE(r.waitForCursorShown());
     r.tmux("send-keys -t main -l xyz");  // typed while stopped: not echoed once it goes on
     r.tmux("clear-history -t main");
     ::kill(r.pid(), SIGCONT);
-    EXPECT_TRUE(TmuxRun::waitFor([&] { return r.settingsNow() != before; }, 5s))
+    EXPECT_TRUE(TmuxRun::waitFor([&] { return r.settingsNow() != before; }, 10s))
         << "raw mode again";
-    EXPECT_TRUE(TmuxRun::waitFor([&] { return !r.cursorShown() && !r.blank(); }, 5s));
+    EXPECT_TRUE(TmuxRun::waitFor([&] { return !r.cursorShown() && !r.blank(); }, 10s));
     r.sendKey("Escape");
     ASSERT_TRUE(TmuxRun::waitFor([&] { return r.status().has_value(); }, 60s));
     EXPECT_EQ(r.status(), 0);
-    EXPECT_EQ(r.row(1), artworkCredit);
+    EXPECT_TRUE(r.waitForCredits()) << r.row(1);
     EXPECT_EQ(r.settingsAfter(), before);
 }
 
@@ -264,10 +280,10 @@ TEST(TmuxEndToEnd, RedirectedInputEndsTheRunAtItsEndAndTypingIsNotEchoed) {
     r.tmux("send-keys -t main -l zqzqzq");
     ASSERT_TRUE(TmuxRun::waitFor([&] { return r.status().has_value(); }, 60s));
     EXPECT_EQ(r.status(), 0);
+    EXPECT_TRUE(r.waitForCursorShown());
     for (const auto& row : r.screen())
         EXPECT_EQ(row.find("zqzqzq"), std::string::npos) << row;
     EXPECT_EQ(r.settingsAfter(), r.settingsBefore());
-    EXPECT_TRUE(r.cursorShown());
 }
 
 TEST(TmuxEndToEnd, RedirectedOutputStillDrawsOnTheTerminal) {
@@ -288,7 +304,7 @@ TEST(TmuxEndToEnd, ClosedTerminalEndsTheRunAtOnce) {
     const pid_t pid = r.pid();
     ASSERT_GT(pid, 0);
     r.tmux("kill-pane -t main");
-    EXPECT_TRUE(TmuxRun::waitFor([&] { return ::kill(pid, 0) != 0; }, 5s)) << "the program is gone";
+    EXPECT_TRUE(TmuxRun::waitFor([&] { return !running(pid); }, 10s)) << "the program is gone";
 }
 
 }  // namespace
