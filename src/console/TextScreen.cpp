@@ -7,7 +7,6 @@
 
 namespace oxu::console {
 
-using platform::BiosPosition;
 using platform::VideoAdapter;
 
 namespace {
@@ -24,14 +23,10 @@ bool isMonochromeAdapter(VideoAdapter a) {
     return a == VideoAdapter::Mda || a == VideoAdapter::Hercules || a == VideoAdapter::EgaMono;
 }
 
-bool isEgaOrVga(VideoAdapter a) {
-    return platform::hasPaletteRegisters(a);
-}
-
 // The row counts the console keeps in a text mode it finds.
 bool keepsRowCount(VideoAdapter a, int rows) {
     if (rows == 25) return true;
-    if (rows == 43) return isEgaOrVga(a) && a != VideoAdapter::EgaColor200;
+    if (rows == 43) return platform::hasPaletteRegisters(a) && a != VideoAdapter::EgaColor200;
     if (rows == 50) return a == VideoAdapter::Vga;
     return false;
 }
@@ -79,7 +74,7 @@ void TextScreen::probeDisplay() {
     attribute_ = composeAttribute(foreground_, background_);
     cursorShown_ = false;
     textSegment_ = textMode_ == platform::videomode::monoText80x25 ? 0xB000 : 0xB800;
-    if (!isEgaOrVga(adapter_)) {
+    if (!platform::hasPaletteRegisters(adapter_)) {
         paletteKind_ = PaletteKind::None;
     } else if (textMode_ == platform::videomode::monoText80x25) {
         paletteKind_ = PaletteKind::Mono;

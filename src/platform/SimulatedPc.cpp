@@ -74,7 +74,6 @@ DeviceInfo SimulatedPc::deviceInfo(StdHandle handle) {
 }
 
 DosTime SimulatedPc::timeOfDay() {
-    ++clockReadings_;
     return clock_.timeOfDay();
 }
 

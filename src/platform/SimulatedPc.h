@@ -70,7 +70,6 @@ class SimulatedPc : public EmulatedPc {
     std::vector<std::string> openedPaths() const { return openedPaths_; }
     std::vector<ShareMode> openedShareModes() const { return openedShareModes_; }
     int keyPromptWaits() const { return keyPromptWaits_; }
-    int clockReadings() const { return clockReadings_; }
     std::size_t keysLost() const { return keysLost_; }
 
     // --- Pc services the hardware model leaves to a machine --------------------------
@@ -123,7 +122,6 @@ class SimulatedPc : public EmulatedPc {
     std::vector<std::string> openedPaths_;
     std::vector<ShareMode> openedShareModes_;
     int keyPromptWaits_ = 0;
-    int clockReadings_ = 0;
     std::size_t keysLost_ = 0;
 };
 
