@@ -127,6 +127,20 @@ TEST(KeyDecoder, TranslatesTerminalSequencesToBiosKeys) {
         {"unfinished sequence is dropped", "\x1b[1;5", {}},
         {"three escapes", "\x1b\x1b\x1b", {{0, 0x01}}},
         {"unknown ss3", "\x1bOz", {}},
+        {"late palette reply",
+         "\x1b]4;1;rgb:0000/0000/aaaa\x1b\\"
+         "a",
+         {{'a', 0x1E}}},
+        {"late palette reply ended by BEL",
+         "\x1b]4;1;rgb:00/00/aa\a"
+         "b",
+         {{'b', 0x30}}},
+        {"late palette replies after the meta prefix",
+         "\x1b\x1b]4;2;rgb:00/aa/00\x1b\\\x1b]4;3;?\a"
+         "c",
+         {{'c', 0x2E}}},
+        {"esc cuts a reply", "\x1b]4;1;rgb\x1b", {escKey}},
+        {"alt-] when nothing follows", "\x1b]", {{0, 0x1B}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(describe(decodeAll(c.bytes)), describe(c.keys)) << c.name;
@@ -168,6 +182,14 @@ TEST(KeyDecoder, SequencesSplitAcrossReadsJoin) {
     EXPECT_EQ(d.feed("~", InputTime{125ms}), (std::vector<BiosKey>{{0, 0x52}}));
 }
 
+TEST(KeyDecoder, ReplyCutByATimeOutIsStillDroppedToItsEnd) {
+    KeyDecoder d;
+    EXPECT_TRUE(d.feed("\x1b]4;5;rgb:00", InputTime{0}).empty());
+    EXPECT_FALSE(d.deadline()) << "no key can be pending inside a reply";
+    EXPECT_EQ(d.feed("00/aa\x1b", InputTime{200ms}), std::vector<BiosKey>{});
+    EXPECT_EQ(d.feed("\\x", InputTime{210ms}), (std::vector<BiosKey>{{'x', 0x2D}}));
+}
+
 TEST(KeyDecoder, OverLongSequenceIsSkippedToItsEnd) {
     const std::string junk = "\x1b[" + std::string(200, '1') + "~z";
     EXPECT_EQ(decodeAll(junk), (std::vector<BiosKey>{{'z', 0x2C}}));
@@ -184,7 +206,7 @@ TEST(KeyDecoder, ResetForgetsAnUnfinishedSequence) {
 // input holds an ESC that nothing followed within the time-out, or the kitty Esc.
 TEST(KeyDecoder, RandomInputNeverYieldsEscWithoutALoneEsc) {
     const std::string alphabet =
-        "\x1b\x1b\x1b[[O;;12357~u$^ABPZaz\x7f\x03\r\xc3\xa9\xe2\x96\x88\x80";
+        "\x1b\x1b\x1b[[O;;12357~u$^ABPZaz\x7f\x03\r\xc3\xa9\xe2\x96\x88\x80]]\a\\";
     for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
         std::mt19937 rng(seed);
         const int length = std::uniform_int_distribution<int>(1, 40)(rng);

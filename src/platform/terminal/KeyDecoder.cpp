@@ -335,7 +335,8 @@ std::optional<BiosKey> codePointKey(int code, Modifiers mods) {
     return std::nullopt;
 }
 
-enum class Status : std::uint8_t { Key, Drop, Incomplete };
+// String: an operating system command ("ESC ]") begins, to be dropped up to its end.
+enum class Status : std::uint8_t { Key, Drop, Incomplete, String };
 
 struct Parse {
     Status status;
@@ -513,6 +514,13 @@ Parse parseEscape(std::string_view s, bool settle, bool metaAllowed = true) {
                       : Parse{Status::Incomplete, 0, {}};
     const auto next = std::uint8_t(s[1]);
     if (next == '[') return parseCsi(s, settle);
+    if (next == ']') {
+        // A terminal's reply (a palette colour that came after the start's time-out),
+        // unless nothing follows: then Alt-].
+        if (s.size() > 2) return {Status::String, 2, {}};
+        return settle ? keyOrDrop(2, characterKey(']', {false, true}))
+                      : Parse{Status::Incomplete, 0, {}};
+    }
     if (next == 'O') return parseSs3(s, settle);
     if (next == esc) {
         // ESC as a prefix: Alt with the key that follows (rxvt, xterm's metaSendsEscape).
@@ -521,6 +529,7 @@ Parse parseEscape(std::string_view s, bool settle, bool metaAllowed = true) {
         const Parse inner = parseEscape(s.substr(1), settle, false);
         if (inner.status == Status::Drop && inner.length == 0) return {Status::Drop, 1, {}};
         if (inner.status == Status::Incomplete) return inner;
+        if (inner.status == Status::String) return {Status::String, inner.length + 1, {}};
         if (inner.status == Status::Drop || !inner.key) return {Status::Drop, inner.length + 1, {}};
         BiosKey key = *inner.key;
         if (key == BiosKey{0x1B, 0x01}) return {Status::Key, inner.length + 1, BiosKey{0, 0x01}};
@@ -557,6 +566,24 @@ Parse parseOne(std::string_view s, bool settle) {
 void KeyDecoder::decodePending(std::vector<BiosKey>& out, bool settle) {
     std::size_t at = 0;
     while (at < pending_.size()) {
+        if (skippingString_) {
+            // Up to BEL or ST (ESC \); any other ESC ends the string and is read afresh.
+            const char b = pending_[at];
+            if (b == '\a') {
+                skippingString_ = false;
+                ++at;
+            } else if (b != char(esc)) {
+                ++at;
+            } else if (at + 1 < pending_.size()) {
+                skippingString_ = false;
+                if (pending_[at + 1] == '\\') at += 2;
+            } else if (settle) {
+                skippingString_ = false;
+            } else {
+                break;
+            }
+            continue;
+        }
         if (skippingSequence_) {
             const auto b = std::uint8_t(pending_[at]);
             if (b >= 0x20 && b <= 0x3F) {
@@ -579,6 +606,7 @@ void KeyDecoder::decodePending(std::vector<BiosKey>& out, bool settle) {
             break;
         }
         if (p.key) out.push_back(*p.key);
+        if (p.status == Status::String) skippingString_ = true;
         at += p.length;
     }
     pending_.erase(0, at);
@@ -610,6 +638,7 @@ std::optional<InputTime> KeyDecoder::deadline() const {
 void KeyDecoder::reset() {
     pending_.clear();
     skippingSequence_ = false;
+    skippingString_ = false;
 }
 
 std::vector<BiosKey> decodeAll(std::string_view bytes) {

@@ -4,7 +4,8 @@
 // Cursor and editing keys come as the keypad's keys do (character 0, then the scan
 // code), which both BIOS read functions return unchanged. A lone ESC byte is the Esc
 // key only once nothing has followed it for `escapeTimeout`; a sequence that is not
-// understood is dropped whole and never read as Esc. The decoder is a function of the
+// understood is dropped whole and never read as Esc, and so is a terminal's reply to a
+// query that came too late to be taken as one. The decoder is a function of the
 // bytes and the times they arrived at: it reads no clock of its own.
 #pragma once
 
@@ -49,6 +50,7 @@ class KeyDecoder {
     std::string pending_;
     InputTime lastByte_{};
     bool skippingSequence_ = false;  // inside an over-long control sequence
+    bool skippingString_ = false;    // inside an operating system command's string
 };
 
 // Decodes bytes that arrive together, then lets the escape time-out pass.
