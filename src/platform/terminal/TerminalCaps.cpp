@@ -34,6 +34,16 @@ bool localeIsUtf8() {
     return false;
 }
 
+// A reported colour that can be sent back as it came: short, and printable ASCII only,
+// so that the restore bytes (which the signal handlers keep in a fixed buffer) always
+// fit and no control byte goes back to the terminal.
+bool colourCanBeSentBack(std::string_view colour) {
+    if (colour.empty() || colour.size() > 64 || colour == "?") return false;
+    for (const char c : colour)
+        if (c < 0x21 || c > 0x7E) return false;
+    return true;
+}
+
 bool allDigitsAndOneSemicolon(std::string_view s) {
     const auto semi = s.find(';');
     if (semi == s.npos || semi == 0 || semi + 1 == s.size()) return false;
@@ -123,7 +133,7 @@ QueryReplies parseReplies(std::string_view b, bool final, std::size_t* unfinishe
             if (semi != body.npos) {
                 const int index = std::atoi(std::string(body.substr(2, semi - 2)).c_str());
                 const std::string_view colour = body.substr(semi + 1);
-                if (index >= 0 && index <= 16 && !colour.empty() && colour != "?")
+                if (index >= 0 && index <= 16 && colourCanBeSentBack(colour))
                     r.palette[std::size_t(index)] = std::string(colour);
             }
         }
