@@ -43,12 +43,6 @@ class TerminalMachine : public EmulatedPc {
     bool headless() const { return !tty_; }
     const TerminalCaps& caps() const { return caps_; }
 
-    // Sends what changed on the display since the last update.
-    void present();
-    // Shows the last state with the cursor at the hardware cursor and visible, puts
-    // back the terminal's colours, modes and settings. Runs once; the destructor calls it.
-    void restoreTerminal();
-
     // --- Pc ---------------------------------------------------------------------------
     std::optional<BiosKey> peekKey(bool extendedFunctions) override;
     DosVersion dosVersion() override { return {5, 0}; }
@@ -86,6 +80,11 @@ class TerminalMachine : public EmulatedPc {
     static Start start(const TerminalMachineOptions& options);
     TerminalMachine(const TerminalMachineOptions& options, Start start);
 
+    // Sends what changed on the display since the last update.
+    void present();
+    // Shows the last state with the cursor at the hardware cursor and visible, puts
+    // back the terminal's colours, modes and settings. Runs once, from the destructor.
+    void restoreTerminal();
     std::string enterBytes() const;
     std::string leaveBytes() const;
     DisplayImage image(bool showCursor) const;

@@ -61,10 +61,6 @@ class VtRenderer {
     // and continue): the next update redraws everything.
     void invalidate();
 
-    const RendererOptions& options() const { return options_; }
-    int terminalColumns() const { return width_; }
-    int terminalRows() const { return height_; }
-
   private:
     // A colour as the terminal is told it: an index, an RGB value or its default.
     using Colour = std::uint32_t;
