@@ -250,6 +250,18 @@ TEST(VtRenderer, SendsNothingWhenNothingChanged) {
     EXPECT_EQ(renderer.update(d.image()), "");
 }
 
+TEST(VtRenderer, CursorIsHiddenBeforeTheFirstCellsAreDrawn) {
+    const Display d = everyGlyph();
+    VtRenderer renderer({}, 80, 25);
+    VtermTerminal vt(80, 25);
+    ASSERT_TRUE(vt.cursorVisible());
+    const std::string bytes = renderer.update(d.image());
+    vt.feed(bytes.substr(0, bytes.find("\x1b[2J") + 4));
+    EXPECT_FALSE(vt.cursorVisible()) << "hidden before the screen is cleared";
+    vt.feed(bytes.substr(bytes.find("\x1b[2J") + 4));
+    EXPECT_TRUE(showsDisplay(vt, d, {}, 80, 25));
+}
+
 TEST(VtRenderer, PaletteRegisterWriteIsOnePaletteChange) {
     RendererOptions o;
     o.colours = ColourMode::Palette;

@@ -401,8 +401,9 @@ std::string VtRenderer::update(const DisplayImage& image) {
         if (row < image.rows) shiftRowIfCheaper(row, std::min(image.columns, width_));
         drawRow(row);
     }
-    // A shown cursor is hidden while the cells are drawn, so it does not flit about.
-    if (!out_.empty() && cursorShown_ == true) {
+    // A shown cursor (or one not known to be hidden, as at the first update) is hidden
+    // while the cells are drawn, so it does not flit about.
+    if (!out_.empty() && cursorShown_ != false) {
         out_.insert(0, "\x1b[?25l");
         cursorShown_ = false;
     }
