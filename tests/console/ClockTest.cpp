@@ -5,17 +5,17 @@
 #include <ostream>
 
 #include "console/Clock.h"
-#include "platform/SimulatedPc.h"
+#include "simulation/SimulatedPc.h"
 
 namespace oxu {
 namespace {
 
-using platform::ClockGrain;
+using simulation::ClockGrain;
 
 constexpr double tickSeconds = 65536.0 / 1193182.0;
 
-platform::SimulatedPcConfig clockAt(std::int64_t startHundredths, ClockGrain grain) {
-    platform::SimulatedPcConfig config;
+simulation::SimulatedPcConfig clockAt(std::int64_t startHundredths, ClockGrain grain) {
+    simulation::SimulatedPcConfig config;
     config.clockGrain = grain;
     config.startHundredths = startHundredths;
     config.timeLimit = 10;  // a pause that never ends stops the test instead of hanging it
@@ -41,7 +41,7 @@ class ReadClock : public ::testing::TestWithParam<ReadingCase> {};
 
 TEST_P(ReadClock, GivesTheNearestSinglePrecisionValue) {
     const ReadingCase& c = GetParam();
-    platform::SimulatedPc pc(
+    simulation::SimulatedPc pc(
         clockAt(hundredthsOf(c.hours, c.minutes, c.seconds, c.hundredths), ClockGrain::Hundredths));
     console::Clock clock(pc);
     EXPECT_EQ(clock.readClock(), c.expected);
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadingCase{23, 59, 59, 99, 86399.9921875f}));
 
 TEST(ReadClockTenth, IsTheSinglePrecisionValueNearestToATenthNotATenthItself) {
-    platform::SimulatedPc pc(clockAt(10, ClockGrain::Hundredths));
+    simulation::SimulatedPc pc(clockAt(10, ClockGrain::Hundredths));
     console::Clock clock(pc);
     const float reading = clock.readClock();
     EXPECT_EQ(reading, 0.1f);
@@ -85,7 +85,7 @@ class PauseOnExactClock : public ::testing::TestWithParam<PauseCase> {};
 
 TEST_P(PauseOnExactClock, EndsOnTheFirstReadingThatReachesMarkPlusDuration) {
     const PauseCase& c = GetParam();
-    platform::SimulatedPc pc(clockAt(c.startHundredths, ClockGrain::Hundredths));
+    simulation::SimulatedPc pc(clockAt(c.startHundredths, ClockGrain::Hundredths));
     console::Clock clock(pc);
     clock.pause(c.seconds);
     EXPECT_NEAR(pc.now(), double(c.expectedHundredths) / 100.0, 1e-9) << c.what;
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         PauseCase{"midnight, a long pause across it", hundredthsOf(23, 59, 59, 0), 1.5f, 150}));
 
 TEST(PauseMark, EachPauseMarksTheClockAfresh) {
-    platform::SimulatedPc pc(clockAt(10000, ClockGrain::Hundredths));
+    simulation::SimulatedPc pc(clockAt(10000, ClockGrain::Hundredths));
     console::Clock clock(pc);
     clock.pause(0.1f);  // 100.00 to 100.11
     // Marked at 100.11 (100.1100006): 100.21 reads 100.2099991, short of 100.2100006, so
@@ -139,8 +139,8 @@ class PauseOnTimerTick : public ::testing::TestWithParam<TickCase> {};
 // tick before it still reads short.
 TEST_P(PauseOnTimerTick, RunsWholeTicksUpToTheFirstReadingThatReachesTheEnd) {
     const TickCase& c = GetParam();
-    const platform::SimulatedPcConfig config = clockAt(c.startHundredths, ClockGrain::TimerTick);
-    platform::SimulatedPc pc(config);
+    const simulation::SimulatedPcConfig config = clockAt(c.startHundredths, ClockGrain::TimerTick);
+    simulation::SimulatedPc pc(config);
     console::Clock clock(pc);
     const double end = double(clock.readClock()) + double(c.seconds);
     clock.pause(c.seconds);
@@ -159,7 +159,7 @@ TEST_P(PauseOnTimerTick, RunsWholeTicksUpToTheFirstReadingThatReachesTheEnd) {
     if (reached < end - 86400.0 / 2) reached += 86400.0;
     EXPECT_LE(end, reached);
 
-    platform::SimulatedPc earlier(config);
+    simulation::SimulatedPc earlier(config);
     for (long i = 1; i < wholeTicks; ++i)
         earlier.idle();
     double shortReading = console::Clock(earlier).readClock();

@@ -8,7 +8,7 @@
 #include "fatal/FatalError.h"
 #include "frame/Program.h"
 #include "intro/FramingSpinners.h"
-#include "platform/SimulatedPc.h"
+#include "simulation/SimulatedPc.h"
 
 namespace oxu {
 namespace {
@@ -20,17 +20,17 @@ const std::string esc = "\x1B";
 
 // A console as the start-up leaves it, with the keyboard's layout taken from the machine.
 struct KeyboardBench {
-    explicit KeyboardBench(platform::SimulatedPcConfig config = {}) : pc(config), console(pc) {
+    explicit KeyboardBench(simulation::SimulatedPcConfig config = {}) : pc(config), console(pc) {
         console.keyboard().startUp();
         console.screen().probeDisplay();
         console.clearScreen();
     }
-    platform::SimulatedPc pc;
+    simulation::SimulatedPc pc;
     console::Console console;
 };
 
-platform::SimulatedPcConfig layout(bool extended) {
-    platform::SimulatedPcConfig config;
+simulation::SimulatedPcConfig layout(bool extended) {
+    simulation::SimulatedPcConfig config;
     config.extendedKeyboard = extended;
     return config;
 }
@@ -165,8 +165,8 @@ TEST(KeyPoll, KeysTypedIntoAFullBufferAreLost) {
 
 // --- Redirected standard input --------------------------------------------------------
 
-platform::SimulatedPcConfig redirected(std::vector<std::uint8_t> input) {
-    platform::SimulatedPcConfig config;
+simulation::SimulatedPcConfig redirected(std::vector<std::uint8_t> input) {
+    simulation::SimulatedPcConfig config;
     config.inputIsConsole = false;
     config.redirectedInput = std::move(input);
     return config;
@@ -198,7 +198,7 @@ void pollUntilTheInputEnds(console::Console& console) {
 TEST(RedirectedInput, ItsEndEndsTheRunWithExitCodeZeroAndRestoresBreakChecking) {
     polled.clear();
     ranPastTheEnd = false;
-    platform::SimulatedPc pc(redirected({'x', 0x1B, 0x0D}));
+    simulation::SimulatedPc pc(redirected({'x', 0x1B, 0x0D}));
     EXPECT_EQ(frame::runProgram(pc, pollUntilTheInputEnds), 0);
     EXPECT_EQ(polled, (std::vector<std::string>{"x", esc, "\r"}));
     EXPECT_FALSE(ranPastTheEnd);
@@ -231,10 +231,10 @@ class BreakChecking : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(BreakChecking, IsOffDuringTheRunAndPutBackAtTheEnd) {
     const EndCase& c = GetParam();
-    platform::SimulatedPcConfig config;
+    simulation::SimulatedPcConfig config;
     config.breakChecking = c.breakCheckingAtStart;
     config.outputIsConsole = false;  // a failure reports to the file and asks for no key
-    platform::SimulatedPc pc(config);
+    simulation::SimulatedPc pc(config);
     breakCheckingDuringRun = true;
     frame::runProgram(pc, c.intro);
     EXPECT_FALSE(breakCheckingDuringRun) << c.what;

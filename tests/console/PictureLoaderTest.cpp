@@ -10,7 +10,7 @@
 #include "console/Console.h"
 #include "fatal/FatalError.h"
 #include "frame/Program.h"
-#include "platform/SimulatedPc.h"
+#include "simulation/SimulatedPc.h"
 
 namespace oxu::console {
 namespace {
@@ -19,8 +19,8 @@ using Bytes = std::vector<std::uint8_t>;
 using platform::CriticalError;
 using platform::DosError;
 using platform::FileFault;
-using platform::SimulatedFile;
-using platform::SimulatedPc;
+using simulation::SimulatedFile;
+using simulation::SimulatedPc;
 
 constexpr char picturePath[] = "C:\\OXU\\ZOVIVAV.DAT";
 constexpr std::uint32_t colourTextStart = 0xB8000;
@@ -74,7 +74,7 @@ Bytes blankScreen() {
 
 // The screen as the driver's clearScreen leaves it, with a loader to try on it.
 struct ClearedScreen {
-    explicit ClearedScreen(const platform::SimulatedPcConfig& config = {})
+    explicit ClearedScreen(const simulation::SimulatedPcConfig& config = {})
         : pc(config), console(pc) {
         console.screen().probeDisplay();
         console.clearScreen();
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(LoadPicture, PictureFailures, ::testing::ValuesIn(failu
 // --- Where the file is looked for and how it is opened --------------------------------
 
 TEST(LoadPicture, LooksOnlyInTheCurrentDirectoryUnderTheUpperCasedName) {
-    platform::SimulatedPcConfig config;
+    simulation::SimulatedPcConfig config;
     config.currentDirectory = "D:\\ART\\INTRO";
     config.currentDrive = 3;
     ClearedScreen s(config);
@@ -307,7 +307,7 @@ TEST(LoadPicture, AsksForDenyWriteFromDos3On) {
         {{6, 22}, platform::ShareMode::DenyWrite},
     };
     for (const auto& [version, mode] : versions) {
-        platform::SimulatedPcConfig config;
+        simulation::SimulatedPcConfig config;
         config.dosVersion = version;
         ClearedScreen s(config);
         s.pc.addFile(picturePath, header(0xFD, 0xB800, 0, 0));
@@ -341,7 +341,7 @@ void clearAndLoad(Console& console) {
 }
 
 TEST(LoadPictureRun, ShortDataLeaveTheirPartOfThePictureBehindTheReport) {
-    platform::SimulatedPcConfig config;
+    simulation::SimulatedPcConfig config;
     config.outputIsConsole = false;
     SimulatedPc pc(config);
     const Bytes art = pattern(4000);
@@ -358,7 +358,7 @@ TEST(LoadPictureRun, ShortDataLeaveTheirPartOfThePictureBehindTheReport) {
 }
 
 TEST(LoadPictureRun, CriticalErrorInTheDataLeavesTheCloseToTheShutdown) {
-    platform::SimulatedPcConfig config;
+    simulation::SimulatedPcConfig config;
     config.outputIsConsole = false;
     SimulatedPc pc(config);
     pc.addFile(picturePath, SimulatedFile{concat(header(0xFD, 0xB800, 0, 4000), pattern(4000)),

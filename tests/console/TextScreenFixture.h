@@ -7,16 +7,16 @@
 
 #include "console/TextScreen.h"
 #include "fatal/FatalError.h"
-#include "platform/SimulatedPc.h"
+#include "simulation/SimulatedPc.h"
 
 namespace oxu::console::test {
 
-inline platform::SimulatedPcConfig vgaConfig() {
+inline simulation::SimulatedPcConfig vgaConfig() {
     return {};
 }
 
 struct ScreenOnPc {
-    explicit ScreenOnPc(const platform::SimulatedPcConfig& config = vgaConfig())
+    explicit ScreenOnPc(const simulation::SimulatedPcConfig& config = vgaConfig())
         : pc(config), screen(pc) {
         screen.probeDisplay();
     }
@@ -37,7 +37,7 @@ struct ScreenOnPc {
     // The BIOS data area's cursor record for page 0: row and column from 0.
     platform::BiosPosition biosCursorRecord() { return pc.cursor(0).position; }
 
-    platform::SimulatedPc pc;
+    simulation::SimulatedPc pc;
     TextScreen screen;
 };
 

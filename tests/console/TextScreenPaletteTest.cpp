@@ -50,8 +50,8 @@ const std::vector<PaletteCase>& paletteCases() {
     return cases;
 }
 
-platform::SimulatedPcConfig configFor(const Display& d) {
-    platform::SimulatedPcConfig config;
+simulation::SimulatedPcConfig configFor(const Display& d) {
+    simulation::SimulatedPcConfig config;
     config.display.adapter = d.adapter;
     config.display.mode = d.mode;
     return config;

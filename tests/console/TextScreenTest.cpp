@@ -11,7 +11,7 @@ using platform::BiosPosition;
 using platform::CursorShape;
 
 // Fills every cell of page 0 with a recognisable pattern so that blanking shows.
-void scribble(platform::SimulatedPc& pc) {
+void scribble(simulation::SimulatedPc& pc) {
     std::vector<std::uint8_t> cells(4000);
     for (std::size_t i = 0; i < cells.size(); i += 2) {
         cells[i] = std::uint8_t('A' + (i / 2) % 26);
@@ -227,7 +227,7 @@ TEST(TextScreen, HardwareCursorIsHiddenFromTheFirstClear) {
 }
 
 TEST(TextScreen, StartOnRow25ScrollsOnceAndStillClearsEverything) {
-    platform::SimulatedPcConfig config;
+    simulation::SimulatedPcConfig config;
     config.display.cursor = {24, 10};
     ScreenOnPc s(config);
     EXPECT_TRUE(s.screen.scrollPending());
@@ -244,7 +244,7 @@ TEST(TextScreen, StartOnRow25ScrollsOnceAndStillClearsEverything) {
 }
 
 TEST(TextScreen, RedirectedOutputGoesToDosAndTheScreenStays) {
-    platform::SimulatedPcConfig config;
+    simulation::SimulatedPcConfig config;
     config.outputIsConsole = false;
     ScreenOnPc s(config);
     s.screen.setOutputIsConsole(false);
@@ -260,7 +260,7 @@ TEST(TextScreen, RedirectedOutputGoesToDosAndTheScreenStays) {
 }
 
 TEST(TextScreen, EndPutsTheDisplayBackAndKeepsTheCells) {
-    platform::SimulatedPcConfig config;
+    simulation::SimulatedPcConfig config;
     config.display.cursorShape = {0x0D, 0x0E};
     ScreenOnPc s(config);
     s.screen.clearScreen();
@@ -283,7 +283,7 @@ TEST(TextScreen, EndReplacesAHiddenStartShape) {
     const Case cases[] = {{platform::VideoAdapter::Vga, 3, {7, 7}},
                           {platform::VideoAdapter::Mda, 7, {0x0C, 0x0C}}};
     for (const Case& k : cases) {
-        platform::SimulatedPcConfig config;
+        simulation::SimulatedPcConfig config;
         config.display.adapter = k.adapter;
         config.display.mode = k.mode;
         config.display.cursorShape = {0x20, 0x00};
@@ -324,7 +324,7 @@ TEST(TextScreen, ModesAndRowCountsKeptOrReset) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        platform::SimulatedPcConfig config;
+        simulation::SimulatedPcConfig config;
         config.display.adapter = k.adapter;
         config.display.mode = k.mode;
         config.display.rows = k.rows;
@@ -357,7 +357,7 @@ TEST(TextScreen, WritesLandOnTheShownPageInEveryModeKept) {
                           {"80x50, page 2", 3, 50, 2}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        platform::SimulatedPcConfig config;
+        simulation::SimulatedPcConfig config;
         config.display.mode = k.mode;
         config.display.rows = k.rows;
         config.display.activePage = k.page;
@@ -380,7 +380,7 @@ TEST(TextScreen, WritesLandOnTheShownPageInEveryModeKept) {
 }
 
 TEST(TextScreen, FortyColumnScreenRejectsColumn41) {
-    platform::SimulatedPcConfig config;
+    simulation::SimulatedPcConfig config;
     config.display.mode = 1;
     ScreenOnPc s(config);
     s.screen.clearScreen();
@@ -394,10 +394,10 @@ TEST(TextScreen, ProbeChangesNothingButReselectsTheActivePage) {
     const std::pair<std::uint8_t, std::uint8_t> starts[] = {{3, 0}, {3, 2}, {0x0D, 1}};
     for (const auto& [mode, page] : starts) {
         SCOPED_TRACE(testing::Message() << "mode " << int(mode) << ", page " << int(page));
-        platform::SimulatedPcConfig config;
+        simulation::SimulatedPcConfig config;
         config.display.mode = mode;
         config.display.activePage = page;
-        platform::SimulatedPc pc(config);
+        simulation::SimulatedPc pc(config);
         TextScreen screen(pc);
         screen.probeDisplay();
         for (const auto& e : pc.record().events())

@@ -26,7 +26,7 @@ void introRaisingAnUnlistedNumber(console::Console& c) {
 }
 
 TEST(FatalErrorReport, MissingPictureAtTheConsoleReportsOnRow2AndPromptsOnRow4) {
-    platform::SimulatedPc pc;
+    simulation::SimulatedPc pc;
     pc.typeKey(2.0, {'x', 0x2D});
     const int code = runProgram(pc, introWithoutPicture);
     EXPECT_EQ(code, 1);
@@ -41,9 +41,9 @@ TEST(FatalErrorReport, MissingPictureAtTheConsoleReportsOnRow2AndPromptsOnRow4) 
 }
 
 TEST(FatalErrorReport, RedirectedOutputGetsTheExactBytesAndNoPrompt) {
-    platform::SimulatedPcConfig config;
+    simulation::SimulatedPcConfig config;
     config.outputIsConsole = false;
-    platform::SimulatedPc pc(config);
+    simulation::SimulatedPc pc(config);
     EXPECT_EQ(runProgram(pc, introWithoutPicture), 1);
     EXPECT_EQ(bytesOf(pc.standardOutput()), "\r\nFile not found in module OXUINTRO at address " +
                                                 printedPlace(loadCall) + "\r\n");
@@ -51,9 +51,9 @@ TEST(FatalErrorReport, RedirectedOutputGetsTheExactBytesAndNoPrompt) {
 }
 
 TEST(FatalErrorReport, NumbersTheTableLacksAreUnprintable) {
-    platform::SimulatedPcConfig config;
+    simulation::SimulatedPcConfig config;
     config.outputIsConsole = false;
-    platform::SimulatedPc pc(config);
+    simulation::SimulatedPc pc(config);
     EXPECT_EQ(runProgram(pc, introRaisingAnUnlistedNumber), 1);
     EXPECT_EQ(bytesOf(pc.standardOutput()), "\r\nUnprintable error in module OXUINTRO at address " +
                                                 printedPlace(raiseCall) + "\r\n");
@@ -104,10 +104,10 @@ TEST(FatalErrorReport, ThePromptOnlyComesAtAnInteractiveConsole) {
                           {"both redirected", false, false, 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        platform::SimulatedPcConfig config;
+        simulation::SimulatedPcConfig config;
         config.inputIsConsole = k.inputConsole;
         config.outputIsConsole = k.outputConsole;
-        platform::SimulatedPc pc(config);
+        simulation::SimulatedPc pc(config);
         pc.typeKey(1.0, {'x', 0x2D});
         EXPECT_EQ(runProgram(pc, introWithoutPicture), 1);
         EXPECT_EQ(pc.keyPromptWaits(), k.prompts);
@@ -115,7 +115,7 @@ TEST(FatalErrorReport, ThePromptOnlyComesAtAnInteractiveConsole) {
 }
 
 TEST(FatalErrorReport, KeysTypedBeforeThePromptDoNotEndIt) {
-    platform::SimulatedPc pc;
+    simulation::SimulatedPc pc;
     pc.typeKey(0.0, {0x1B, 0x01});
     pc.typeKey(0.0, {'a', 0x1E});
     pc.typeKey(5.0, {'x', 0x2D});
@@ -125,9 +125,9 @@ TEST(FatalErrorReport, KeysTypedBeforeThePromptDoNotEndIt) {
 }
 
 TEST(FatalErrorReport, NormalEndShowsNoReportAndNoPrompt) {
-    platform::SimulatedPcConfig config;
+    simulation::SimulatedPcConfig config;
     config.outputIsConsole = false;
-    platform::SimulatedPc pc(config);
+    simulation::SimulatedPc pc(config);
     const int code = runProgram(pc, [](console::Console& c) {
         c.clearScreen();
         c.setPaletteRegister(1, 9);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fatal/CallSite.h"
-#include "platform/SimulatedPc.h"
+#include "simulation/SimulatedPc.h"
 
 namespace oxu::frame::test {
 
@@ -13,7 +13,7 @@ inline std::string bytesOf(const std::vector<std::uint8_t>& v) {
     return {v.begin(), v.end()};
 }
 
-inline std::string rowText(const platform::SimulatedPc& pc, int row) {
+inline std::string rowText(const simulation::SimulatedPc& pc, int row) {
     std::string s;
     for (int c = 0; c < 80; ++c)
         s += char(pc.shownCells()[std::size_t(((row - 1) * 80 + c) * 2)]);

@@ -2,13 +2,13 @@
 
 #include "frame/Program.h"
 #include "intro/IntroSequence.h"
-#include "platform/SimulatedPc.h"
+#include "simulation/SimulatedPc.h"
 
 namespace oxu {
 namespace {
 
 TEST(ProgramRun, EmptyIntroClearsTheScreenAndEndsWithExitCodeZero) {
-    platform::SimulatedPc pc;
+    simulation::SimulatedPc pc;
     const int code = frame::runProgram(pc, [](console::Console& c) { c.clearScreen(); });
     EXPECT_EQ(code, 0);
     const auto cells = pc.shownCells();

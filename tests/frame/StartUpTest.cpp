@@ -21,9 +21,9 @@ struct Outcome {
     int prompts;
 };
 
-Outcome runWith(platform::SimulatedPcConfig config) {
+Outcome runWith(simulation::SimulatedPcConfig config) {
     config.outputIsConsole = false;
-    platform::SimulatedPc pc(config);
+    simulation::SimulatedPc pc(config);
     pc.typeKey(1.0, {'x', 0x2D});
     introRan = false;
     const int code = runProgram(pc, markingIntro);
@@ -69,7 +69,7 @@ TEST(StartUp, FailuresEndBeforeTheScreenIsTouched) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        platform::SimulatedPcConfig config;
+        simulation::SimulatedPcConfig config;
         config.dosVersion = k.version;
         config.lowestLayerFault = k.fault;
         config.grantedMemory = k.memory;
@@ -84,7 +84,7 @@ TEST(StartUp, FailuresEndBeforeTheScreenIsTouched) {
 }
 
 TEST(StartUp, Dos210IsEnough) {
-    platform::SimulatedPcConfig config;
+    simulation::SimulatedPcConfig config;
     config.dosVersion = {2, 10};
     const Outcome o = runWith(config);
     EXPECT_EQ(o.code, 0);
@@ -105,11 +105,11 @@ TEST(StartUp, EveryEndPutsBackVectorsAndBreakChecking) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        platform::SimulatedPcConfig config;
+        simulation::SimulatedPcConfig config;
         config.breakChecking = true;
         config.grantedMemory = k.memory;
         config.outputIsConsole = false;
-        platform::SimulatedPc pc(config);
+        simulation::SimulatedPc pc(config);
         std::uint32_t before[3];
         const std::uint8_t vectors[3] = {0x00, 0x04, 0x24};
         for (int i = 0; i < 3; ++i)
@@ -122,10 +122,10 @@ TEST(StartUp, EveryEndPutsBackVectorsAndBreakChecking) {
 }
 
 TEST(StartUp, BreakCheckingIsOffAndVectorsTakenWhileTheIntroRuns) {
-    platform::SimulatedPcConfig config;
+    simulation::SimulatedPcConfig config;
     config.breakChecking = true;
-    platform::SimulatedPc pc(config);
-    static platform::SimulatedPc* running;
+    simulation::SimulatedPc pc(config);
+    static simulation::SimulatedPc* running;
     static bool breakWhileRunning;
     static std::uint32_t criticalWhileRunning;
     running = &pc;

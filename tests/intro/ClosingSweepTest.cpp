@@ -72,8 +72,8 @@ TEST(ClosingSweep, FlashesUnwindsAndSweepsTheRowFromBothEnds) {
     SweepStage stage(true);
     ClosingSweep(stage.console);
 
-    std::vector<platform::RowState> shown;
-    for (const platform::RowState& s : stage.pc.record().rowHistory(animationRow))
+    std::vector<simulation::RowState> shown;
+    for (const simulation::RowState& s : stage.pc.record().rowHistory(animationRow))
         if (s.duration() > 0) shown.push_back(s);
     const std::vector<Shown> course = expectedCourse(stage.entryRow);
     // The stage starts at virtual time 0, right after its entry state was set up, so
@@ -82,7 +82,7 @@ TEST(ClosingSweep, FlashesUnwindsAndSweepsTheRowFromBothEnds) {
     double total = 0;
     for (std::size_t i = 0; i < course.size(); ++i) {
         SCOPED_TRACE("state " + std::to_string(i + 1));
-        const platform::RowState& s = shown[i];
+        const simulation::RowState& s = shown[i];
         EXPECT_EQ(s.cells, course[i].cells);
         // A pause runs its length, or one hundredth more when the single-precision
         // reading at its exact end falls a hair short of mark plus duration.
@@ -135,7 +135,7 @@ TEST(ClosingSweep, LastBlankLeavesTheRowEmptyWithOrWithoutMarqueeFrames) {
         ClosingSweep(stage.console);
         const auto history = stage.pc.record().rowHistory(animationRow);
         ASSERT_GE(history.size(), 2u);
-        const platform::RowState& beforeClear = history[history.size() - 2];
+        const simulation::RowState& beforeClear = history[history.size() - 2];
         EXPECT_GE(beforeClear.duration(), 1.0 - 1e-6);
         EXPECT_LE(beforeClear.duration(), 1.01 + 1e-6);
         for (int column = 3; column <= 78; ++column) {

@@ -6,7 +6,7 @@
 
 #include "console/Console.h"
 #include "intro/FramingSpinners.h"
-#include "platform/SimulatedPc.h"
+#include "simulation/SimulatedPc.h"
 
 namespace oxu {
 namespace {
@@ -41,17 +41,17 @@ class FramingSpinnersRun : public ::testing::Test {
     }
 
     // The states of row 21 that the stage showed for some time, one after each step.
-    std::vector<platform::RowState> shownStates() const {
-        std::vector<platform::RowState> shown;
-        for (const platform::RowState& state : pc.record().rowHistory(row))
+    std::vector<simulation::RowState> shownStates() const {
+        std::vector<simulation::RowState> shown;
+        for (const simulation::RowState& state : pc.record().rowHistory(row))
             if (state.start >= entryTime && state.duration() > 0) shown.push_back(state);
         return shown;
     }
 
-    platform::SimulatedPc pc;  // exact clock in hundredths
+    simulation::SimulatedPc pc;  // exact clock in hundredths
     console::Console console{pc};
     double entryTime = 0;
-    platform::RowState entryRow;
+    simulation::RowState entryRow;
     std::size_t firstStageEvent = 0;
 };
 
@@ -66,11 +66,11 @@ constexpr std::array<std::uint8_t, 4> leftGlyphs = {'\\', '-', '/', bar};
 constexpr std::array<std::uint8_t, 4> rightGlyphs = {'/', '-', '\\', bar};
 
 TEST_F(FramingSpinnersRun, RowAfterEveryStepFollowsTheCourse) {
-    const std::vector<platform::RowState> shown = shownStates();
+    const std::vector<simulation::RowState> shown = shownStates();
     ASSERT_EQ(shown.size(), 36u);
     for (std::size_t turn = 0; turn < course.size(); ++turn) {
         for (std::size_t step = 0; step < 4; ++step) {
-            const platform::RowState& state = shown[turn * 4 + step];
+            const simulation::RowState& state = shown[turn * 4 + step];
             const int left = course[turn].leftGlyph - int(step);
             const int right = course[turn].rightGlyph + int(step);
             for (int column = 1; column <= 80; ++column) {
@@ -95,7 +95,7 @@ TEST_F(FramingSpinnersRun, RowAfterEveryStepFollowsTheCourse) {
 }
 
 TEST_F(FramingSpinnersRun, LeavesTheFrameEndsAndTheHandOverState) {
-    const platform::RowState end = pc.record().rowHistory(row).back();
+    const simulation::RowState end = pc.record().rowHistory(row).back();
     for (int column = 1; column <= 80; ++column) {
         if (column == 3 || column == 77) {
             EXPECT_EQ(end.glyph(column), bar) << column;
@@ -122,7 +122,7 @@ TEST_F(FramingSpinnersRun, WritesOnlyColumnsThreeToThirtyOneAndFortyNineToSevent
     const std::uint32_t leftFrom = rowStart + 2 * 2, leftTo = rowStart + 31 * 2;
     const std::uint32_t rightFrom = rowStart + 48 * 2, rightTo = rowStart + 77 * 2;
     for (std::size_t i = firstStageEvent; i < events.size(); ++i) {
-        const platform::ScreenEvent& e = events[i];
+        const simulation::ScreenEvent& e = events[i];
         if (e.kind != platform::DisplayChangeKind::Memory) continue;
         const std::uint32_t from = e.linear, to = e.linear + std::uint32_t(e.bytes.size());
         const bool inLeft = from >= leftFrom && to <= leftTo;
@@ -137,7 +137,7 @@ TEST_F(FramingSpinnersRun, WritesOnlyColumnsThreeToThirtyOneAndFortyNineToSevent
 // rounds a little lower; no rounding error at these readings comes near a hundredth, so
 // no pause is shorter than 0.10 s or longer than 0.11 s.
 TEST_F(FramingSpinnersRun, PausesThirtySixTimesForATenthEach) {
-    const std::vector<platform::RowState> shown = shownStates();
+    const std::vector<simulation::RowState> shown = shownStates();
     ASSERT_EQ(shown.size(), 36u);
     std::vector<double> pauses;
     for (std::size_t i = 0; i + 1 < shown.size(); ++i)

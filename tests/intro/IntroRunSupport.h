@@ -13,7 +13,7 @@
 #include "console/Console.h"
 #include "frame/FrameState.h"
 #include "frame/StartUp.h"
-#include "platform/SimulatedPc.h"
+#include "simulation/SimulatedPc.h"
 
 namespace oxu::intro::testing {
 
@@ -60,7 +60,7 @@ inline std::vector<std::uint8_t> pictureRow(int row) {
 
 // A console on a simulated PC after the program's start-up and the intro's first clear.
 struct ConsoleOnPc {
-    explicit ConsoleOnPc(const platform::SimulatedPcConfig& config = {}) : pc(config), console(pc) {
+    explicit ConsoleOnPc(const simulation::SimulatedPcConfig& config = {}) : pc(config), console(pc) {
         frame::startUp(console, state);
         console.clearScreen();
     }
@@ -77,7 +77,7 @@ struct ConsoleOnPc {
         return {first, first + 160};
     }
 
-    platform::SimulatedPc pc;
+    simulation::SimulatedPc pc;
     console::Console console;
     frame::FrameState state;
 };
@@ -106,8 +106,8 @@ constexpr platform::BiosKey upArrowKey{0xE0, 0x48};  // the extended layout's ow
 constexpr platform::BiosKey breakKey{0x00, 0x00};
 
 // The state of a row shown at virtual time t.
-inline const platform::RowState& stateAt(const std::vector<platform::RowState>& history, double t) {
-    for (const platform::RowState& s : history)
+inline const simulation::RowState& stateAt(const std::vector<simulation::RowState>& history, double t) {
+    for (const simulation::RowState& s : history)
         if (s.start <= t && t < s.end) return s;
     ADD_FAILURE() << "no row state at " << t;
     return history.back();
@@ -119,14 +119,14 @@ struct ShownFrame {
     double start = 0;
     double end = 0;
     int pulse = 0;
-    platform::RowState row;
+    simulation::RowState row;
 };
 
 // Every frame the marquee drew, found by its setting of register 1; a frame lasts until
 // the next frame or, for the last, until row 21 next changes or the run stopped.
-inline std::vector<ShownFrame> shownFrames(const platform::SimulatedPc& pc) {
+inline std::vector<ShownFrame> shownFrames(const simulation::SimulatedPc& pc) {
     std::vector<ShownFrame> frames;
-    for (const platform::ScreenEvent& e :
+    for (const simulation::ScreenEvent& e :
          pc.record().eventsOf(platform::DisplayChangeKind::Palette))
         if (e.reg == 1) frames.push_back({e.time, 0, e.palette[1], {}});
     const auto history = pc.record().rowHistory(animationRow);

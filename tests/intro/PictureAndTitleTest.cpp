@@ -10,7 +10,7 @@
 #include "console/Console.h"
 #include "frame/Program.h"
 #include "intro/PictureAndTitle.h"
-#include "platform/SimulatedPc.h"
+#include "simulation/SimulatedPc.h"
 
 namespace oxu::intro {
 namespace {
@@ -89,13 +89,13 @@ Bytes pictureRow21() {
 }
 
 struct StageRun {
-    StageRun() : pc(platform::SimulatedPcConfig{}), console(pc) {
+    StageRun() : pc(simulation::SimulatedPcConfig{}), console(pc) {
         console.screen().probeDisplay();
         console.clearScreen();
         pc.addFile(picturePath, picture());
     }
 
-    platform::SimulatedPc pc;  // exact clock: a reading every hundredth
+    simulation::SimulatedPc pc;  // exact clock: a reading every hundredth
     console::Console console;
 };
 
@@ -115,7 +115,7 @@ TEST(PictureAndTitle, WritesTheFramesAndFadeInOrderWithTheirColoursAndPauses) {
     const std::vector<Write> writes = expectedWrites();
     ASSERT_EQ(std::size_t(history.end() - shown), writes.size() + 1);
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        const platform::RowState& state = *(shown + 1 + std::ptrdiff_t(i));
+        const simulation::RowState& state = *(shown + 1 + std::ptrdiff_t(i));
         const Write& w = writes[i];
         SCOPED_TRACE(i < 36 ? "frame " + std::to_string(i + 1) : "fade " + std::to_string(i - 35));
         EXPECT_EQ(state.text(32, 48), w.text);
@@ -214,7 +214,7 @@ void clearThenPictureAndTitle(console::Console& console) {
 }
 
 TEST(PictureAndTitle, WithoutThePictureFileTheRunEndsOnABlankScreenBeforeAnyFrame) {
-    platform::SimulatedPc pc;
+    simulation::SimulatedPc pc;
     pc.addFile("C:\\ZOVIVAV.DAT", picture());  // elsewhere on the drive: not looked at
     pc.typeKey(1.0, {'x', 0x2D});
 

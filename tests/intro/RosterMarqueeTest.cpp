@@ -24,7 +24,7 @@ void expectFramePause(double seconds) {
 // blanks between them in colour 8, the faded title in colour 0, foreground 8, the cursor
 // at the start of row 22.
 struct MarqueeStage : ConsoleOnPc {
-    explicit MarqueeStage(const platform::SimulatedPcConfig& config = {}) : ConsoleOnPc(config) {
+    explicit MarqueeStage(const simulation::SimulatedPcConfig& config = {}) : ConsoleOnPc(config) {
         drawRowAsSpinnersLeaveIt(*this);
         entryRow = rowCells(animationRow);
     }
@@ -38,7 +38,7 @@ struct MarqueeStage : ConsoleOnPc {
 };
 
 // Everything outside the window stays as the spinners left it.
-void expectFrameSurroundings(const platform::RowState& row,
+void expectFrameSurroundings(const simulation::RowState& row,
                              const std::vector<std::uint8_t>& entry) {
     for (const int column : {1, 2, 3, 77, 78, 79, 80}) {
         EXPECT_EQ(row.glyph(column), entry[std::size_t(column - 1) * 2]) << "column " << column;
@@ -55,10 +55,10 @@ TEST(RosterMarquee, TextsAreTheGroupsOwnAndTheNumberIsFictional) {
 }
 
 TEST(RosterMarquee, PassesShowTheWholeMessageWithTheColourPulse) {
-    platform::SimulatedPcConfig config;
+    simulation::SimulatedPcConfig config;
     config.timeLimit = 66;  // a pass and a few frames of the next; nobody presses Esc
     MarqueeStage stage(config);
-    EXPECT_THROW(RosterMarquee(stage.console), platform::SimulationExhausted);
+    EXPECT_THROW(RosterMarquee(stage.console), simulation::SimulationExhausted);
 
     const std::vector<ShownFrame> frames = shownFrames(stage.pc);
     ASSERT_GT(frames.size(), std::size_t(framesPerPass + 8));
@@ -161,7 +161,7 @@ TEST(RosterMarquee, EscDuringAFrameEndsTheStageAfterThatFramesPause) {
 }
 
 TEST(RosterMarquee, WithoutPaletteRegistersTheFirstFrameFailsBeforeItIsWritten) {
-    platform::SimulatedPcConfig config;
+    simulation::SimulatedPcConfig config;
     config.display.adapter = platform::VideoAdapter::Cga;
     MarqueeStage stage(config);
     try {
@@ -179,7 +179,7 @@ TEST(RosterMarquee, WithoutPaletteRegistersTheFirstFrameFailsBeforeItIsWritten) 
 TEST(RosterMarquee, BuildingTheMessageNeedsItsStringSpace) {
     for (const std::size_t room : {std::size_t(465), std::size_t(466)}) {
         SCOPED_TRACE("string space " + std::to_string(room));
-        platform::SimulatedPcConfig config;
+        simulation::SimulatedPcConfig config;
         config.grantedMemory = frame::fixedMemoryNeed + room;
         MarqueeStage stage(config);
         stage.typeAtStart({letterKey, escKey});  // past the head poll, out after one frame

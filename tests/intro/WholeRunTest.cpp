@@ -39,7 +39,7 @@ struct HandOver {
     }
 };
 
-platform::SimulatedPc* observedPc = nullptr;
+simulation::SimulatedPc* observedPc = nullptr;
 std::vector<HandOver>* handOvers = nullptr;
 
 void noteHandOver(console::Console& console) {
@@ -97,9 +97,9 @@ void PrintTo(const Scenario& s, std::ostream* os) {
     *os << s.name;
 }
 
-platform::SimulatedPcConfig exactClockConfig() {
-    platform::SimulatedPcConfig config;
-    config.clockGrain = platform::ClockGrain::Hundredths;
+simulation::SimulatedPcConfig exactClockConfig() {
+    simulation::SimulatedPcConfig config;
+    config.clockGrain = simulation::ClockGrain::Hundredths;
     config.timeLimit = 200;
     return config;
 }
@@ -108,11 +108,11 @@ platform::SimulatedPcConfig exactClockConfig() {
 // pass; keys scripted "during frame n" go halfway into that frame.
 const std::vector<ShownFrame>& framesWithoutKeys() {
     static const std::vector<ShownFrame> frames = [] {
-        platform::SimulatedPcConfig config = exactClockConfig();
+        simulation::SimulatedPcConfig config = exactClockConfig();
         config.timeLimit = 9.74 + 3.96 + (framesPerPass + 10) * 0.16;
-        platform::SimulatedPc pc(config);
+        simulation::SimulatedPc pc(config);
         pc.addFile(pictureFile, testPicture());
-        EXPECT_THROW(frame::runProgram(pc, &IntroSequence), platform::SimulationExhausted);
+        EXPECT_THROW(frame::runProgram(pc, &IntroSequence), simulation::SimulationExhausted);
         return shownFrames(pc);
     }();
     return frames;
@@ -139,8 +139,8 @@ struct IntroRun {
         frames = shownFrames(pc);
     }
 
-    static platform::SimulatedPcConfig configFor(const Scenario& scenario) {
-        platform::SimulatedPcConfig config = exactClockConfig();
+    static simulation::SimulatedPcConfig configFor(const Scenario& scenario) {
+        simulation::SimulatedPcConfig config = exactClockConfig();
         if (scenario.redirectedInput) {
             config.inputIsConsole = false;
             config.redirectedInput = *scenario.redirectedInput;
@@ -148,7 +148,7 @@ struct IntroRun {
         return config;
     }
 
-    platform::SimulatedPc pc;
+    simulation::SimulatedPc pc;
     std::vector<HandOver> seen;
     int exitCode = -1;
     std::vector<ShownFrame> frames;
@@ -306,7 +306,7 @@ void expectSweepHandOver(const HandOver& marquee, const HandOver& h, const Intro
 
     // Right before the clear only spaces stand from column 3 to 78.
     const auto history = run.pc.record().rowHistory(animationRow);
-    const platform::RowState& lastBlank = stateAt(history, h.time - 0.5);
+    const simulation::RowState& lastBlank = stateAt(history, h.time - 0.5);
     for (int column = 3; column <= 78; ++column) {
         EXPECT_EQ(lastBlank.glyph(column), ' ') << column;
         EXPECT_EQ(lastBlank.attribute(column), column == 40 ? 0x00 : 0x08) << column;
@@ -420,9 +420,9 @@ TEST(WholeRunDriver, ObservedRunMatchesTheDriver) {
 // On a display without palette registers the first marquee frame fails: the report on
 // row 22 below the cursor at row 21, column 4, and the key prompt on row 24.
 TEST(WholeRunFailure, WithoutPaletteRegistersTheRunEndsAtTheFirstMarqueeFrame) {
-    platform::SimulatedPcConfig config = exactClockConfig();
+    simulation::SimulatedPcConfig config = exactClockConfig();
     config.display.adapter = platform::VideoAdapter::Cga;
-    platform::SimulatedPc pc(config);
+    simulation::SimulatedPc pc(config);
     pc.addFile(pictureFile, testPicture());
     pc.typeKey(30.0, letterKey);  // answers the prompt, after the failure
     EXPECT_EQ(frame::runProgram(pc, &IntroSequence), frame::exitcode::failure);
@@ -453,9 +453,9 @@ TEST(WholeRunFailure, WithoutPaletteRegistersTheRunEndsAtTheFirstMarqueeFrame) {
 // With standard output redirected every written text goes there, line ends as CR LF:
 // the title frames and fade, the spinner steps, the marquee frames, the sweep, the credits.
 TEST(WholeRunOutput, RedirectedOutputGetsEveryTextTheIntroWrites) {
-    platform::SimulatedPcConfig config = exactClockConfig();
+    simulation::SimulatedPcConfig config = exactClockConfig();
     config.outputIsConsole = false;
-    platform::SimulatedPc pc(config);
+    simulation::SimulatedPc pc(config);
     pc.addFile(pictureFile, testPicture());
     for (const BiosKey key : {letterKey, letterKey, escKey})
         pc.typeKey(1.0, key);

@@ -1,4 +1,4 @@
 oxu_add_test(marquee_sweep_tests
     ${CMAKE_CURRENT_LIST_DIR}/RosterMarqueeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ClosingSweepTest.cpp
-    LIBS oxu_intro oxu_frame oxu_console oxu_platform)
+    LIBS oxu_intro oxu_frame oxu_console oxu_simulation oxu_platform)

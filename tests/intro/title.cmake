@@ -1,2 +1,2 @@
 oxu_add_test(picture_and_title_tests ${CMAKE_CURRENT_LIST_DIR}/PictureAndTitleTest.cpp
-    LIBS oxu_console oxu_intro oxu_frame oxu_platform)
+    LIBS oxu_console oxu_intro oxu_frame oxu_simulation oxu_platform)

@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/SimulatedPc.h"
+#include "simulation/SimulatedPc.h"
 
 namespace oxu::platform {
 namespace {
+
+using simulation::SimulatedPc;
+using simulation::SimulatedPcConfig;
 
 std::string rowText(const SimulatedPc& pc, int row) {
     std::string s;

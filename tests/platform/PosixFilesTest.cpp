@@ -21,7 +21,7 @@
 #include "console/Console.h"
 #include "fatal/FatalError.h"
 #include "platform/PosixFiles.h"
-#include "platform/SimulatedPc.h"
+#include "simulation/SimulatedPc.h"
 
 namespace oxu::platform {
 namespace {
@@ -449,7 +449,7 @@ TEST(PosixFileFaults, DeviceAndMediaErrorsBecomeCriticalErrors) {
 // --- The loader on real files --------------------------------------------------------------
 
 // The simulated PC with its file services taken from the real file system.
-class PosixFilesPc : public SimulatedPc {
+class PosixFilesPc : public simulation::SimulatedPc {
   public:
     std::string currentDirectory(std::uint8_t) override { return files.currentDirectory(); }
     std::string joinPath(const std::string& directory, const std::string& name) override {

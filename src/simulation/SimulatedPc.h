@@ -11,10 +11,28 @@
 #include <vector>
 
 #include "platform/EmulatedPc.h"
-#include "platform/ScreenRecord.h"
-#include "platform/VirtualClock.h"
+#include "simulation/ScreenRecord.h"
+#include "simulation/VirtualClock.h"
 
-namespace oxu::platform {
+namespace oxu::simulation {
+
+using platform::BiosKey;
+using platform::DeviceInfo;
+using platform::DisplayChange;
+using platform::DisplayChangeKind;
+using platform::DisplaySetup;
+using platform::DosError;
+using platform::DosTime;
+using platform::DosVersion;
+using platform::EmulatedPc;
+using platform::FileFault;
+using platform::FileHandle;
+using platform::LowestLayerFault;
+using platform::OpenResult;
+using platform::ReadResult;
+using platform::ShareMode;
+using platform::standardInput;
+using platform::StdHandle;
 
 // Thrown when a run waits past the configured time limit or for a key that no script
 // will ever type: the test that set it up is wrong or the program hangs.
@@ -125,4 +143,4 @@ class SimulatedPc : public EmulatedPc {
     std::size_t keysLost_ = 0;
 };
 
-}  // namespace oxu::platform
+}  // namespace oxu::simulation

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "platform/SimulatedPc.h"
+#include "simulation/SimulatedPc.h"
 
-namespace oxu::platform {
+namespace oxu::simulation {
 namespace {
 
 std::int64_t hundredthsOf(const DosTime& t) {
@@ -62,4 +62,4 @@ TEST(SimulatedPc, RowHistoryGivesEveryStateWithItsSpan) {
 }
 
 }  // namespace
-}  // namespace oxu::platform
+}  // namespace oxu::simulation

@@ -6,7 +6,9 @@
 
 #include "platform/PcTypes.h"
 
-namespace oxu::platform {
+namespace oxu::simulation {
+
+using platform::DosTime;
 
 enum class ClockGrain : std::uint8_t {
     TimerTick,   // 1193182 / 65536 ticks a second, readings in hundredths derived from them
@@ -35,4 +37,4 @@ class VirtualClock {
     std::int64_t steps_ = 0;
 };
 
-}  // namespace oxu::platform
+}  // namespace oxu::simulation

@@ -1,8 +1,8 @@
-#include "platform/SimulatedPc.h"
+#include "simulation/SimulatedPc.h"
 
 #include <algorithm>
 
-namespace oxu::platform {
+namespace oxu::simulation {
 namespace {
 
 std::vector<std::uint8_t> snapshotDisplayMemory(const EmulatedPc& pc) {
@@ -187,4 +187,4 @@ void SimulatedPc::displayChanged(const DisplayChange& change) {
     record_.add(std::move(e));
 }
 
-}  // namespace oxu::platform
+}  // namespace oxu::simulation

@@ -1,6 +1,6 @@
-#include "platform/VirtualClock.h"
+#include "simulation/VirtualClock.h"
 
-namespace oxu::platform {
+namespace oxu::simulation {
 namespace {
 constexpr std::int64_t tickNumerator = 65536 * 100;  // hundredths a tick = 6553600 / 1193182
 constexpr std::int64_t tickDenominator = 1193182;
@@ -28,4 +28,4 @@ DosTime VirtualClock::timeOfDay() const {
     return t;
 }
 
-}  // namespace oxu::platform
+}  // namespace oxu::simulation

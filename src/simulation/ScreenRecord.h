@@ -9,7 +9,13 @@
 
 #include "platform/EmulatedPc.h"
 
-namespace oxu::platform {
+namespace oxu::simulation {
+
+using platform::BiosPosition;
+using platform::CursorShape;
+using platform::DisplayChangeKind;
+using platform::EmulatedPc;
+using platform::PaletteTable;
 
 struct ScreenEvent {
     double time = 0;
@@ -65,4 +71,4 @@ class ScreenRecord {
     std::vector<ScreenEvent> events_;
 };
 
-}  // namespace oxu::platform
+}  // namespace oxu::simulation

@@ -1,8 +1,8 @@
-#include "platform/ScreenRecord.h"
+#include "simulation/ScreenRecord.h"
 
 #include <algorithm>
 
-namespace oxu::platform {
+namespace oxu::simulation {
 
 std::string RowState::text(int first, int last) const {
     std::string out;
@@ -58,4 +58,4 @@ std::vector<ScreenEvent> ScreenRecord::eventsOf(DisplayChangeKind kind) const {
     return out;
 }
 
-}  // namespace oxu::platform
+}  // namespace oxu::simulation

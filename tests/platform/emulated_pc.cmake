@@ -1,0 +1,2 @@
+oxu_add_test(emulated_pc_tests ${CMAKE_CURRENT_LIST_DIR}/EmulatedPcTest.cpp
+    LIBS oxu_simulation oxu_platform)
