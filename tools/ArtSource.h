@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "tools/ScreenPicture.h"
+#include "tools/PictureFile.h"
 
 namespace oxu::tools {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/ArtSource.h"
-#include "tools/ScreenPicture.h"
+#include "tools/PictureFile.h"
 #include "tools/ToolError.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <iterator>
 #include <vector>
 
+#include "tools/PictureFile.h"
 #include "tools/PictureRenderer.h"
 #include "tools/PngWriter.h"
-#include "tools/ScreenPicture.h"
 #include "tools/ToolError.h"
 #include "tools/UnifontFont.h"
 

@@ -8,8 +8,8 @@ RgbImage renderScreen(const ScreenCells& cells, const Cp437Font& font,
     for (int row = 0; row < screenRows; ++row) {
         for (int column = 0; column < screenColumns; ++column) {
             const PictureCell& cell = cells[cellIndex(row + 1, column + 1)];
-            const Rgb foreground = egaToRgb(palette[cell.attribute & 0x0F]);
-            const Rgb background = egaToRgb(palette[(cell.attribute >> 4) & 0x07]);
+            const Rgb foreground = platform::egaToRgb(palette[cell.attribute & 0x0F]);
+            const Rgb background = platform::egaToRgb(palette[(cell.attribute >> 4) & 0x07]);
             const GlyphBitmap& glyph = font[cell.glyph];
             for (int y = 0; y < glyphHeight; ++y) {
                 for (int x = 0; x < glyphWidth; ++x) {

@@ -1,12 +1,14 @@
 // Draws a text screen as the display shows it: 80x25 cells of 8x16 pixels, 640x400.
 #pragma once
 
-#include "tools/EgaColour.h"
+#include "platform/EgaPalette.h"
+#include "tools/PictureFile.h"
 #include "tools/RgbImage.h"
-#include "tools/ScreenPicture.h"
 #include "tools/UnifontFont.h"
 
 namespace oxu::tools {
+
+using platform::PaletteRegisters;
 
 inline constexpr int renderedWidth = screenColumns * glyphWidth;
 inline constexpr int renderedHeight = screenRows * glyphHeight;
@@ -15,6 +17,6 @@ inline constexpr int renderedHeight = screenRows * glyphHeight;
 // background (bits 4-6), both through the palette registers. Blinking text is drawn
 // in its visible phase: bit 7 changes nothing.
 RgbImage renderScreen(const ScreenCells& cells, const Cp437Font& font,
-                      const PaletteRegisters& palette = defaultVgaPalette);
+                      const PaletteRegisters& palette = platform::vgaDefaultPalette);
 
 }  // namespace oxu::tools

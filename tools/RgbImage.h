@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/EgaColour.h"
+#include "platform/EgaPalette.h"
 
 namespace oxu::tools {
+
+using platform::Rgb;
 
 class RgbImage {
   public:

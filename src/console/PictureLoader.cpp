@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "console/ScreenPicture.h"
 #include "fatal/FatalError.h"
+#include "platform/TextMemory.h"
 
 namespace oxu::console {
 namespace {
@@ -14,12 +16,9 @@ using platform::CriticalError;
 using platform::DosError;
 using platform::FileFault;
 
-// The colour text memory, all eight pages: the only place a picture may go.
-constexpr std::uint32_t colourTextStart = 0xB8000;
-constexpr std::uint32_t colourTextEnd = 0xC0000;
-constexpr std::uint16_t colourTextSegment = 0xB800;
-
-constexpr std::size_t headerSize = 7;
+using platform::colourTextEnd;
+using platform::colourTextSegment;
+using platform::colourTextStart;
 
 fatal::ErrorNumber criticalErrorNumber(CriticalError error) {
     switch (error) {
@@ -64,11 +63,11 @@ void raiseIfCritical(const FileFault& fault) {
     fatal::raiseFatalError(fatal::errors::badFileMode);
 }
 
-// Reads `length` bytes in one request to the linear address `target`. A target wholly
-// inside the colour text memory takes the bytes straight from the file; any other goes
-// through a buffer of the program's own, of which only the part that lands in the
-// colour text memory is stored. Returns the result of the read; the bytes that arrived
-// are in place either way.
+// Reads `length` bytes in one request to the linear address `target`. The colour text
+// memory, all eight pages, is the only place a picture may go: a target wholly inside
+// it takes the bytes straight from the file; any other goes through a buffer of the
+// program's own, of which only the part that lands in the colour text memory is
+// stored. Returns the result of the read; the bytes that arrived are in place either way.
 platform::ReadResult readData(platform::Pc& pc, platform::FileHandle file, platform::FarAddress at,
                               std::uint16_t length) {
     const std::uint32_t target = at.linear();
@@ -107,18 +106,15 @@ void loadPicture(platform::Pc& pc, std::string_view name) {
     }
     const platform::FileHandle file = *opened.handle;
 
-    std::array<std::uint8_t, headerSize> header{};
-    const platform::ReadResult headerRead = pc.read(file, header);
-    if (headerRead.fault.failed() || headerRead.count < header.size())
+    std::array<std::uint8_t, pictureHeaderSize> headerBytes{};
+    const platform::ReadResult headerRead = pc.read(file, headerBytes);
+    if (headerRead.fault.failed() || headerRead.count < headerBytes.size())
         failRead(pc, file, headerRead.fault);
 
-    // The marker at byte 0 is not looked at.
-    const platform::FarAddress target{std::uint16_t(header[1] | header[2] << 8),
-                                      std::uint16_t(header[3] | header[4] << 8)};
-    const std::uint16_t length = std::uint16_t(header[5] | header[6] << 8);
-    if (length > 0) {
-        const platform::ReadResult data = readData(pc, file, target, length);
-        if (data.fault.failed() || data.count < length) failRead(pc, file, data.fault);
+    const PictureHeader header = decodePictureHeader(headerBytes);
+    if (header.length > 0) {
+        const platform::ReadResult data = readData(pc, file, header.target, header.length);
+        if (data.fault.failed() || data.count < header.length) failRead(pc, file, data.fault);
     }
     pc.close(file);
 }

@@ -4,32 +4,13 @@
 #include <vector>
 
 #include "fatal/FatalError.h"
+#include "platform/TextMemory.h"
 
 namespace oxu::console {
 
-using platform::VideoAdapter;
-
 namespace {
 
-constexpr std::array<std::uint8_t, 16> fullPalette = {0,  1,  2,  3,  4,  5,  20, 7,
-                                                      56, 57, 58, 59, 60, 61, 62, 63};
-constexpr std::array<std::uint8_t, 16> ega200Palette = {0,  1,  2,  3,  4,  5,  6,  7,
-                                                        16, 17, 18, 19, 20, 21, 22, 23};
-constexpr std::array<std::uint8_t, 16> monoPalette = {0, 8,  8,  8,  8,  8,  8,  8,
-                                                      0, 24, 24, 24, 24, 24, 24, 24};
 constexpr std::array<std::uint8_t, 3> monoValues = {0, 8, 24};
-
-bool isMonochromeAdapter(VideoAdapter a) {
-    return a == VideoAdapter::Mda || a == VideoAdapter::Hercules || a == VideoAdapter::EgaMono;
-}
-
-// The row counts the console keeps in a text mode it finds.
-bool keepsRowCount(VideoAdapter a, int rows) {
-    if (rows == 25) return true;
-    if (rows == 43) return platform::hasPaletteRegisters(a) && a != VideoAdapter::EgaColor200;
-    if (rows == 50) return a == VideoAdapter::Vga;
-    return false;
-}
 
 }  // namespace
 
@@ -49,23 +30,19 @@ int TextScreen::maxPaletteValue() const {
 
 void TextScreen::probeDisplay() {
     const platform::VideoState state = pc_.videoState();
-    displayPage_ = state.activePage;
-    adapter_ = pc_.videoAdapter();
+    const platform::VideoAdapter adapter = pc_.videoAdapter();
     const int rowsFound = pc_.lastRowNumber(24) + 1;
+    const DisplayPlan plan = planDisplay({state, adapter, rowsFound});
 
-    modeResetPending_ = !(platform::isTextMode(state.mode) && keepsRowCount(adapter_, rowsFound));
-    if (modeResetPending_) {
-        textMode_ = isMonochromeAdapter(adapter_) ? platform::videomode::monoText80x25
-                                                  : platform::videomode::text80x25;
-        columns_ = 80;
-        rows_ = 25;
-        displayPage_ = 0;  // the page that the mode set at first use shows
-    } else {
-        textMode_ = state.mode;
-        columns_ = state.columns;
-        rows_ = rowsFound;
-    }
-
+    kind_ = plan.kind;
+    modeResetPending_ = plan.modeResetPending;
+    textMode_ = plan.textMode;
+    columns_ = plan.columns;
+    rows_ = plan.rows;
+    displayPage_ = plan.displayPage;
+    textSegment_ = plan.textSegment;
+    paletteKind_ = plan.paletteKind;
+    defaultPalette_ = plan.defaultPalette;
     windowTop_ = 1;
     windowBottom_ = rows_ - 1;
     foreground_ = 7;
@@ -73,48 +50,16 @@ void TextScreen::probeDisplay() {
     border_ = 0;
     attribute_ = composeAttribute(foreground_, background_);
     cursorShown_ = false;
-    textSegment_ = textMode_ == platform::videomode::monoText80x25 ? 0xB000 : 0xB800;
-    if (!platform::hasPaletteRegisters(adapter_)) {
-        paletteKind_ = PaletteKind::None;
-    } else if (textMode_ == platform::videomode::monoText80x25) {
-        paletteKind_ = PaletteKind::Mono;
-    } else if (adapter_ == VideoAdapter::EgaColor200) {
-        paletteKind_ = PaletteKind::Ega200;
-    } else {
-        paletteKind_ = PaletteKind::Full;
-    }
-    switch (paletteKind_) {
-        case PaletteKind::Full:
-            defaultPalette_ = fullPalette;
-            break;
-        case PaletteKind::Ega200:
-            defaultPalette_ = ega200Palette;
-            break;
-        case PaletteKind::Mono:
-            defaultPalette_ = monoPalette;
-            break;
-        case PaletteKind::None:
-            defaultPalette_ = {};
-            break;
-    }
     prepared_ = false;
 
     pc_.showPage(state.activePage);
 
     const platform::CursorInfo dosCursor = pc_.cursor(displayPage_);
     startCursorShape_ = dosCursor.shape;
-    scrollPending_ = false;
-    if (modeResetPending_) {
-        cursorRow_ = 1;
-        cursorColumn_ = 1;
-    } else {
-        cursorRow_ = std::clamp(dosCursor.position.row + 1, 1, rows_);
-        cursorColumn_ = std::clamp(dosCursor.position.column + 1, 1, columns_);
-        if (cursorRow_ == rows_) {
-            cursorRow_ = rows_ - 1;
-            scrollPending_ = true;
-        }
-    }
+    const CursorStart start = startCursor(plan, dosCursor.position);
+    cursorRow_ = start.row;
+    cursorColumn_ = start.column;
+    scrollPending_ = start.scrollPending;
 }
 
 void TextScreen::prepareIfNeeded() {
@@ -141,10 +86,7 @@ void TextScreen::fail() {
 }
 
 void TextScreen::loadDefaultPalette() {
-    platform::PaletteTable table{};
-    std::copy(defaultPalette_.begin(), defaultPalette_.end(), table.begin());
-    table[16] = std::uint8_t(border_);
-    pc_.setAllPaletteRegisters(table);
+    pc_.setAllPaletteRegisters(platform::withBorder(defaultPalette_, std::uint8_t(border_)));
 }
 
 void TextScreen::placeCursor(int row, int column) {
@@ -171,10 +113,7 @@ void TextScreen::lineEnd() {
 }
 
 void TextScreen::storeCells(std::string_view glyphs) {
-    // Each page takes its cells rounded up to whole 256 bytes, as the BIOS lays the pages
-    // out: 4096 bytes for 80 x 25, 2048 for 40 x 25, 8192 for 80 x 50.
-    const std::uint32_t pageBytes = (std::uint32_t(columns_ * rows_ * 2) + 0xFF) & ~0xFFu;
-    const std::uint32_t pageOffset = std::uint32_t(displayPage_) * pageBytes;
+    const std::uint32_t pageOffset = platform::textPageOffset(displayPage_, columns_, rows_);
     const std::uint32_t cellOffset =
         pageOffset + std::uint32_t(((cursorRow_ - 1) * columns_ + (cursorColumn_ - 1)) * 2);
     std::vector<std::uint8_t> cells;
@@ -188,7 +127,8 @@ void TextScreen::storeCells(std::string_view glyphs) {
     // Keep the BIOS's record of the cursor on the cell behind the stored cells, so that
     // output through DOS goes on where the console stands.
     const std::uint8_t record[2] = {std::uint8_t(cursorColumn_ - 1), std::uint8_t(cursorRow_ - 1)};
-    pc_.writeMemory({0x40, std::uint16_t(0x50 + 2 * displayPage_)}, record);
+    pc_.writeMemory({platform::biosDataSegment, platform::cursorRecordOffset(displayPage_)},
+                    record);
 }
 
 void TextScreen::clearScreen() {
@@ -207,8 +147,7 @@ void TextScreen::setForeground(int index) {
     if (index < 0 || index > 31) fail();
     foreground_ = index;
     attribute_ = composeAttribute(foreground_, background_);
-    if (adapter_ != VideoAdapter::Vga && adapter_ != VideoAdapter::Mcga &&
-        adapter_ != VideoAdapter::EgaColor350)
+    if (bordersFollowForeground(kind_))
         pc_.setBorderColor(std::uint8_t(border_ + (background_ >= 8 ? 16 : 0)));
 }
 

@@ -6,17 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/DisplayPlan.h"
 #include "platform/Pc.h"
 
 namespace oxu::console {
-
-// Which palette registers a display has and what values they take.
-enum class PaletteKind : std::uint8_t {
-    None,    // MCGA, CGA, MDA, Hercules: no palette registers
-    Full,    // VGA, EGA with a 350-line colour display: values 0-63
-    Ega200,  // EGA with a 200-line colour display: values 0-15, bit 3 doubled into bit 4
-    Mono,    // EGA or VGA in mode 7: values 0-2 sent as 0, 8, 24
-};
 
 // Attribute byte for a foreground (0-31) and background (0-15) index: foregrounds
 // 16-31 set the blink bit, backgrounds 8-15 act as 0-7.
@@ -36,7 +29,6 @@ class TextScreen {
     // Whether writes go to the screen (standard output is the console) or to DOS.
     void setOutputIsConsole(bool console) { outputIsConsole_ = console; }
 
-    // The six operations.
     void clearScreen();
     void setForeground(int index);
     void moveCursor(int row, int column);
@@ -62,7 +54,7 @@ class TextScreen {
     bool hasPalette() const { return paletteKind_ != PaletteKind::None; }
     PaletteKind paletteKind() const { return paletteKind_; }
     int maxPaletteValue() const;
-    const std::array<std::uint8_t, 16>& defaultPalette() const { return defaultPalette_; }
+    const platform::PaletteRegisters& defaultPalette() const { return defaultPalette_; }
     std::uint8_t displayPage() const { return displayPage_; }
     std::uint16_t textSegment() const { return textSegment_; }
     platform::CursorShape startCursorShape() const { return startCursorShape_; }
@@ -94,11 +86,11 @@ class TextScreen {
     bool cursorShown_ = false;
     platform::CursorShape startCursorShape_{};
     std::uint8_t displayPage_ = 0;
-    std::uint16_t textSegment_ = 0xB800;
+    std::uint16_t textSegment_ = platform::colourTextSegment;
     std::uint8_t textMode_ = platform::videomode::text80x25;
-    platform::VideoAdapter adapter_ = platform::VideoAdapter::Vga;
+    DisplayKind kind_ = DisplayKind::Vga;
     PaletteKind paletteKind_ = PaletteKind::Full;
-    std::array<std::uint8_t, 16> defaultPalette_{};
+    platform::PaletteRegisters defaultPalette_{};
     bool prepared_ = false;
     bool modeResetPending_ = false;
     bool modeWasSet_ = false;

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/EgaPalette.h"
+#include "platform/TextMemory.h"
+
 namespace oxu::platform {
 namespace {
 
-constexpr std::uint32_t cursorWordsOffset = 0x50;  // 8 words, one a page: column, row
-
-constexpr PaletteTable vgaDefault = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63, 0};
-constexpr PaletteTable ega200Default = {0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23, 0};
-constexpr PaletteTable monoDefault = {0, 8, 8, 8, 8, 8, 8, 8, 0, 24, 24, 24, 24, 24, 24, 24, 0};
+// The BIOS data area's cursor record of a page, as an index into biosData_.
+std::size_t cursorRecord(std::uint8_t page) {
+    return cursorRecordOffset(page);
+}
 
 CursorShape defaultShapeFor(std::uint8_t mode) {
     return mode == videomode::monoText80x25 ? CursorShape{0x0B, 0x0C} : CursorShape{0x06, 0x07};
@@ -24,18 +26,12 @@ EmulatedPc::EmulatedPc(const DisplaySetup& setup)
     resetDisplay(setup.mode);
     rows_ = setup.rows;
     activePage_ = setup.activePage;
-    biosData_[cursorWordsOffset + 2 * (activePage_ & 7)] = setup.cursor.column;
-    biosData_[cursorWordsOffset + 2 * (activePage_ & 7) + 1] = setup.cursor.row;
+    biosData_[cursorRecord(activePage_)] = setup.cursor.column;
+    biosData_[cursorRecord(activePage_) + 1] = setup.cursor.row;
     hardwareCursor_ = setup.cursor;
     cursorShape_ = setup.cursorShape;
     biosData_[0x60] = setup.cursorShape.endLine;
     biosData_[0x61] = setup.cursorShape.startLine;
-}
-
-PaletteTable EmulatedPc::defaultPaletteFor(VideoAdapter adapter, std::uint8_t mode) {
-    if (mode == videomode::monoText80x25) return monoDefault;
-    if (adapter == VideoAdapter::EgaColor200) return ega200Default;
-    return vgaDefault;
 }
 
 void EmulatedPc::resetDisplay(std::uint8_t mode) {
@@ -45,18 +41,18 @@ void EmulatedPc::resetDisplay(std::uint8_t mode) {
                    : (mode == 4 || mode == 5 || mode == 0x0D || mode == 0x13 ? 40 : 80);
     rows_ = 25;
     activePage_ = 0;
-    for (std::uint32_t page = 0; page < 8; ++page) {
-        biosData_[cursorWordsOffset + 2 * page] = 0;
-        biosData_[cursorWordsOffset + 2 * page + 1] = 0;
+    for (std::uint8_t page = 0; page < 8; ++page) {
+        biosData_[cursorRecord(page)] = 0;
+        biosData_[cursorRecord(page) + 1] = 0;
     }
     hardwareCursor_ = {};
     cursorShape_ = defaultShapeFor(mode);
     if (hasPaletteRegisters(adapter_)) {
-        palette_ = defaultPaletteFor(adapter_, mode);
+        palette_ = withBorder(defaultPaletteFor(adapter_, mode), 0);
         border_ = 0;
     }
     // A text mode set fills its memory with blanks in light grey; graphics modes clear to 0.
-    const std::uint32_t segmentStart = (mode == videomode::monoText80x25 ? 0xB0000 : 0xB8000);
+    const std::uint32_t segmentStart = std::uint32_t(textSegmentOf(mode)) * 16;
     for (std::uint32_t i = 0; i < 0x8000; i += 2) {
         displayMemory_[segmentStart - displayMemoryStart + i] = isTextMode(mode) ? 0x20 : 0;
         displayMemory_[segmentStart - displayMemoryStart + i + 1] = isTextMode(mode) ? 0x07 : 0;
@@ -85,8 +81,8 @@ void EmulatedPc::setCursorShape(CursorShape shape) {
 
 void EmulatedPc::setCursorPosition(std::uint8_t page, BiosPosition position) {
     page &= 7;
-    biosData_[cursorWordsOffset + 2 * page] = position.column;
-    biosData_[cursorWordsOffset + 2 * page + 1] = position.row;
+    biosData_[cursorRecord(page)] = position.column;
+    biosData_[cursorRecord(page) + 1] = position.row;
     if (page == activePage_) {
         hardwareCursor_ = position;
         displayChanged({DisplayChangeKind::CursorPosition});
@@ -94,9 +90,7 @@ void EmulatedPc::setCursorPosition(std::uint8_t page, BiosPosition position) {
 }
 
 CursorInfo EmulatedPc::cursor(std::uint8_t page) {
-    page &= 7;
-    return {{biosData_[cursorWordsOffset + 2 * page + 1], biosData_[cursorWordsOffset + 2 * page]},
-            cursorShape_};
+    return {{biosData_[cursorRecord(page) + 1], biosData_[cursorRecord(page)]}, cursorShape_};
 }
 
 void EmulatedPc::showPage(std::uint8_t page) {
@@ -105,14 +99,12 @@ void EmulatedPc::showPage(std::uint8_t page) {
     displayChanged({DisplayChangeKind::ShownPage});
 }
 
-std::uint32_t EmulatedPc::pageSize() const {
-    if (columns_ == 80 && rows_ == 25) return 0x1000;
-    if (columns_ == 40 && rows_ == 25) return 0x800;
-    return (std::uint32_t(columns_) * rows_ * 2 + 0xFF) & ~0xFFu;
+std::uint16_t EmulatedPc::textSegment() const {
+    return textSegmentOf(mode_);
 }
 
 std::uint32_t EmulatedPc::pageStart(std::uint8_t page) const {
-    return std::uint32_t(textSegment()) * 16 + std::uint32_t(page & 7) * pageSize();
+    return std::uint32_t(textSegment()) * 16 + textPageOffset(page, columns_, rows_);
 }
 
 std::span<const std::uint8_t> EmulatedPc::shownCells() const {

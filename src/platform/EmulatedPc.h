@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Pc.h"
+#include "platform/TextMemory.h"
 
 namespace oxu::platform {
 
@@ -45,9 +46,9 @@ struct DisplaySetup {
 
 class EmulatedPc : public Pc {
   public:
-    static constexpr std::uint32_t displayMemoryStart = 0xB0000;
+    static constexpr std::uint32_t displayMemoryStart = std::uint32_t(monoTextSegment) * 16;
     static constexpr std::uint32_t displayMemorySize = 0x10000;
-    static constexpr std::uint32_t biosDataStart = 0x400;
+    static constexpr std::uint32_t biosDataStart = std::uint32_t(biosDataSegment) * 16;
     static constexpr std::uint32_t biosDataSize = 0x100;
     static constexpr std::size_t keyboardBufferCapacity = 15;
 
@@ -93,10 +94,8 @@ class EmulatedPc : public Pc {
     std::uint8_t columns() const { return columns_; }
     std::uint8_t rows() const { return rows_; }
     std::uint8_t activePage() const { return activePage_; }
-    std::uint16_t textSegment() const {
-        return mode_ == videomode::monoText80x25 ? 0xB000 : 0xB800;
-    }
-    std::uint32_t pageSize() const;
+    std::uint16_t textSegment() const;
+    // The linear address of a page's first cell in the current mode.
     std::uint32_t pageStart(std::uint8_t page) const;
     // The cells of the shown page, glyph and attribute bytes, row after row.
     std::span<const std::uint8_t> shownCells() const;
@@ -114,8 +113,6 @@ class EmulatedPc : public Pc {
     bool pushKey(BiosKey key);
     void clearKeyboardBuffer() { keyboard_.clear(); }
     void setExtendedKeyboard(bool on) { extendedKeyboard_ = on; }
-
-    static PaletteTable defaultPaletteFor(VideoAdapter adapter, std::uint8_t mode);
 
   protected:
     // Told after every change to what the display shows.

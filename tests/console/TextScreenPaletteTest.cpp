@@ -45,7 +45,7 @@ const std::vector<PaletteCase>& paletteCases() {
          mono,
          {{0, 0}, {1, 8}, {2, 24}, {3, -1}, {9, -1}},
          true},
-        {{"VGA in mode 7", VideoAdapter::Vga, 7}, mono, {{1, 8}, {2, 24}, {9, -1}}, false},
+        {{"VGA in mode 7", VideoAdapter::Vga, 7}, mono, {{1, 8}, {2, 24}, {9, -1}}, true},
     };
     return cases;
 }

@@ -379,6 +379,24 @@ TEST(TextScreen, WritesLandOnTheShownPageInEveryModeKept) {
     }
 }
 
+// A start in a graphics mode sets a text mode at first use, and the page found active
+// at the start is still the one written, shown, and shown again at the end.
+TEST(TextScreen, AModeResetKeepsThePageFoundActive) {
+    simulation::SimulatedPcConfig config;
+    config.display.mode = 0x0D;
+    config.display.activePage = 2;
+    ScreenOnPc s(config);
+    s.screen.clearScreen();
+    EXPECT_EQ(s.pc.activePage(), 2);
+    s.screen.moveCursor(3, 1);
+    s.screen.writeLine("abc");
+    EXPECT_EQ(s.rowText(3, 1, 3), "abc");
+    EXPECT_EQ(s.pc.cursor(2).position, (BiosPosition{3, 0}));
+    s.screen.endScreen();
+    EXPECT_EQ(s.pc.activePage(), 2);
+    EXPECT_EQ(s.pc.mode(), 3);
+}
+
 TEST(TextScreen, FortyColumnScreenRejectsColumn41) {
     simulation::SimulatedPcConfig config;
     config.display.mode = 1;
@@ -400,8 +418,10 @@ TEST(TextScreen, ProbeChangesNothingButReselectsTheActivePage) {
         simulation::SimulatedPc pc(config);
         TextScreen screen(pc);
         screen.probeDisplay();
-        for (const auto& e : pc.record().events())
-            EXPECT_EQ(e.kind, platform::DisplayChangeKind::ShownPage);
+        const auto& events = pc.record().events();
+        ASSERT_EQ(events.size(), 1u) << "one change: the page selected";
+        EXPECT_EQ(events[0].kind, platform::DisplayChangeKind::ShownPage);
+        EXPECT_EQ(events[0].page, page);
         EXPECT_EQ(pc.activePage(), page);
         EXPECT_FALSE(screen.prepared());
     }

@@ -1,2 +1,3 @@
 oxu_add_test(emulated_pc_tests ${CMAKE_CURRENT_LIST_DIR}/EmulatedPcTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EgaPaletteTest.cpp
     LIBS oxu_simulation oxu_platform)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/ScreenPicture.h"
+#include "tools/PictureFile.h"
 #include "tools/ToolError.h"
 
 namespace oxu::tools {

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "tools/ScreenPicture.h"
+#include "tools/PictureFile.h"
 
 namespace oxu::tools {
 namespace {

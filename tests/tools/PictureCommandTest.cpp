@@ -9,7 +9,7 @@
 
 #include "PngReading.h"
 #include "ScratchDirectory.h"
-#include "tools/ScreenPicture.h"
+#include "tools/PictureFile.h"
 
 namespace oxu::tools {
 namespace {

@@ -1,6 +1,5 @@
-// The picture file: a 7-byte header (marker, segment, offset, length, little-endian) and
-// the raw bytes that go to that place. The artwork fills the 80x25 colour text page at
-// B800:0000, two bytes a cell: the code page 437 glyph, then the attribute.
+// The artwork as a picture file: the 80x25 colour text page at B800:0000, two bytes a
+// cell (the code page 437 glyph, then the attribute), behind the picture header.
 #pragma once
 
 #include <array>
@@ -9,15 +8,15 @@
 #include <span>
 #include <vector>
 
+#include "console/ScreenPicture.h"
+#include "platform/TextMemory.h"
+
 namespace oxu::tools {
 
 inline constexpr int screenRows = 25;
 inline constexpr int screenColumns = 80;
 inline constexpr std::size_t screenCellCount = screenRows * screenColumns;
 inline constexpr std::size_t pageBytes = screenCellCount * 2;
-inline constexpr std::size_t pictureHeaderBytes = 7;
-inline constexpr std::uint8_t pictureMarker = 0xFD;
-inline constexpr std::uint16_t colourTextSegment = 0xB800;
 
 // One character position: glyph byte and attribute byte (bits 0-3 foreground, 4-6
 // background, 7 blink). The default is what a cleared screen holds.

@@ -1,4 +1,4 @@
-#include "tools/ScreenPicture.h"
+#include "tools/PictureFile.h"
 
 #include <algorithm>
 #include <string>
@@ -8,14 +8,8 @@
 namespace oxu::tools {
 namespace {
 
-void putWord(std::vector<std::uint8_t>& out, std::uint16_t value) {
-    out.push_back(std::uint8_t(value & 0xFF));
-    out.push_back(std::uint8_t(value >> 8));
-}
-
-std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return std::uint16_t(bytes[at] | bytes[at + 1] << 8);
-}
+using console::pictureHeaderSize;
+using platform::colourTextSegment;
 
 std::string hexWord(std::uint16_t value) {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -29,11 +23,10 @@ std::string hexWord(std::uint16_t value) {
 
 std::vector<std::uint8_t> encodePicture(const ScreenCells& cells) {
     std::vector<std::uint8_t> out;
-    out.reserve(pictureHeaderBytes + pageBytes);
-    out.push_back(pictureMarker);
-    putWord(out, colourTextSegment);
-    putWord(out, 0);
-    putWord(out, std::uint16_t(pageBytes));
+    out.reserve(pictureHeaderSize + pageBytes);
+    const auto header = console::encodePictureHeader(
+        {console::pictureMarker, {colourTextSegment, 0}, std::uint16_t(pageBytes)});
+    out.assign(header.begin(), header.end());
     for (const PictureCell& cell : cells) {
         out.push_back(cell.glyph);
         out.push_back(cell.attribute);
@@ -42,23 +35,24 @@ std::vector<std::uint8_t> encodePicture(const ScreenCells& cells) {
 }
 
 DecodedPicture decodePicture(std::span<const std::uint8_t> file) {
-    if (file.size() < pictureHeaderBytes)
+    if (file.size() < pictureHeaderSize)
         throw ToolError("picture file is " + std::to_string(file.size()) +
                         " bytes long, shorter than its 7-byte header");
-    const std::uint16_t segment = wordAt(file, 1);
-    const std::uint16_t offset = wordAt(file, 3);
-    if (segment != colourTextSegment || offset != 0)
-        throw ToolError("picture file is aimed at " + hexWord(segment) + ":" + hexWord(offset) +
+    const console::PictureHeader header =
+        console::decodePictureHeader(file.first<pictureHeaderSize>());
+    if (header.target.segment != colourTextSegment || header.target.offset != 0)
+        throw ToolError("picture file is aimed at " + hexWord(header.target.segment) + ":" +
+                        hexWord(header.target.offset) +
                         ", not at the colour text page B800h:0000h");
 
     DecodedPicture picture{};
     picture.cells.fill(PictureCell{});
-    picture.bytesAnnounced = wordAt(file, 5);
-    picture.bytesPresent = std::min(picture.bytesAnnounced, file.size() - pictureHeaderBytes);
+    picture.bytesAnnounced = header.length;
+    picture.bytesPresent = std::min(picture.bytesAnnounced, file.size() - pictureHeaderSize);
     const std::size_t shown = std::min(picture.bytesPresent, pageBytes);
     for (std::size_t k = 0; k < shown; ++k) {
         PictureCell& cell = picture.cells[k / 2];
-        (k % 2 == 0 ? cell.glyph : cell.attribute) = file[pictureHeaderBytes + k];
+        (k % 2 == 0 ? cell.glyph : cell.attribute) = file[pictureHeaderSize + k];
     }
     return picture;
 }

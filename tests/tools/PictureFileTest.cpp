@@ -1,4 +1,4 @@
-#include "tools/ScreenPicture.h"
+#include "tools/PictureFile.h"
 
 #include <gtest/gtest.h>
 
