@@ -272,6 +272,45 @@ void EmulatedPc::setInterruptVector(std::uint8_t number, std::uint32_t handler) 
     vectors_[number] = handler;
 }
 
+std::string EmulatedPc::currentDirectory(std::uint8_t) {
+    return files().currentDirectory();
+}
+
+std::string EmulatedPc::joinPath(const std::string& directory, const std::string& name) {
+    return files().joinPath(directory, name);
+}
+
+OpenResult EmulatedPc::openForReading(const std::string& path, ShareMode share) {
+    return files().openForReading(path, share);
+}
+
+ReadResult EmulatedPc::read(FileHandle handle, std::span<std::uint8_t> into) {
+    if (handle == standardInput) return readStandardInput(into);
+    return files().read(handle, into);
+}
+
+void EmulatedPc::close(FileHandle handle) {
+    files().close(handle);
+}
+
+void EmulatedPc::closeAllFiles() {
+    files().closeAll();
+}
+
+void EmulatedPc::writeCharacter(std::uint8_t byte) {
+    if (outputIsConsole()) {
+        teletype(byte);
+    } else {
+        writeRedirectedOutput(byte);
+    }
+}
+
+std::uint8_t EmulatedPc::flushAndReadKey() {
+    discardTypedKeys();
+    clearKeyboardBuffer();
+    return takeKey(extendedKeyboard()).character;
+}
+
 void EmulatedPc::teletype(std::uint8_t byte) {
     if (!isTextMode(mode_)) return;
     BiosPosition at = cursor(activePage_).position;

@@ -1,7 +1,9 @@
-// The PC hardware that both machines share: display memory, the BIOS data area, the
+// The PC hardware that the machines share: display memory, the BIOS data area, the
 // video BIOS (modes, pages, cursor, scrolling, palette), the teletype output that DOS
-// uses on the console, the BIOS keyboard buffer, interrupt vectors and the break flag.
-// A machine derives from it and adds its clock, its keys, its files and its handles.
+// uses on the console, the BIOS keyboard buffer, interrupt vectors and the break flag,
+// and the DOS calls made of them (files served by the machine's DosFiles, console
+// output, the key prompt's wait). A machine derives from it and adds its clock, its
+// keys, its files and where its standard handles lead.
 #pragma once
 
 #include <array>
@@ -9,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/DosFiles.h"
 #include "platform/Pc.h"
 #include "platform/TextMemory.h"
 
@@ -89,6 +92,19 @@ class EmulatedPc : public Pc {
     bool extendedBreakChecking() override { return breakChecking_; }
     void setExtendedBreakChecking(bool on) override { breakChecking_ = on; }
 
+    // DOS files, from the machine's file services; standard input from the machine.
+    std::string currentDirectory(std::uint8_t drive) override;
+    std::string joinPath(const std::string& directory, const std::string& name) override;
+    OpenResult openForReading(const std::string& path, ShareMode share) override;
+    ReadResult read(FileHandle handle, std::span<std::uint8_t> into) override;
+    void close(FileHandle handle) override;
+    void closeAllFiles() override;
+
+    // DOS standard handles: output at the console goes through the teletype at the
+    // active page's cursor; the key prompt drops every key typed so far, then waits.
+    void writeCharacter(std::uint8_t byte) override;
+    std::uint8_t flushAndReadKey() override;
+
     // --- For machines and tests: the display as it is shown -------------------------
     std::uint8_t mode() const { return mode_; }
     std::uint8_t columns() const { return columns_; }
@@ -119,6 +135,16 @@ class EmulatedPc : public Pc {
     virtual void displayChanged(const DisplayChange& change) = 0;
     // Waits until a key is in the buffer (takeKey on an empty buffer).
     virtual void waitForKey() = 0;
+    // The machine's file services.
+    virtual DosFiles& files() = 0;
+    // Reads standard input (handle 0) when it is not the console.
+    virtual ReadResult readStandardInput(std::span<std::uint8_t> into) = 0;
+    // Whether standard output is the console.
+    virtual bool outputIsConsole() = 0;
+    // One byte to standard output when it is not the console.
+    virtual void writeRedirectedOutput(std::uint8_t byte) = 0;
+    // Forgets the keys typed so far that have not reached the keyboard buffer yet.
+    virtual void discardTypedKeys() = 0;
     // DOS console output: the teletype at the active page's cursor.
     void teletype(std::uint8_t byte);
 

@@ -150,7 +150,7 @@ PosixFiles::~PosixFiles() {
     closeAll();
 }
 
-std::string PosixFiles::currentDirectory() const {
+std::string PosixFiles::currentDirectory() {
     std::vector<char> buffer(256);
     for (;;) {
         if (::getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();

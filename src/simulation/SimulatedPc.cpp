@@ -12,21 +12,16 @@ std::vector<std::uint8_t> snapshotDisplayMemory(const EmulatedPc& pc) {
     return memory;
 }
 
-std::string directoryOf(const std::string& path) {
-    const auto slash = path.find_last_of('\\');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 }  // namespace
 
 SimulatedPc::SimulatedPc(const SimulatedPcConfig& config)
     : EmulatedPc(config.display),
       config_(config),
       clock_(config.clockGrain, config.startHundredths),
-      record_(snapshotDisplayMemory(*this)) {
+      record_(snapshotDisplayMemory(*this)),
+      ownFiles_(config.currentDirectory) {
     setExtendedKeyboard(config.extendedKeyboard);
     setExtendedBreakChecking(config.breakChecking);
-    directories_.insert(config.currentDirectory);
 }
 
 void SimulatedPc::typeKey(double atSeconds, BiosKey key) {
@@ -81,77 +76,17 @@ void SimulatedPc::idle() {
     advanceClock();
 }
 
-std::string SimulatedPc::currentDirectory(std::uint8_t) {
-    return config_.currentDirectory;
-}
-
-std::string SimulatedPc::joinPath(const std::string& directory, const std::string& name) {
-    return directory + "\\" + name;
-}
-
-OpenResult SimulatedPc::openForReading(const std::string& path, ShareMode share) {
-    openedPaths_.push_back(path);
-    openedShareModes_.push_back(share);
-    const auto file = files_.find(path);
-    if (file == files_.end()) {
-        const bool pathExists = !currentDirectoryGone_ && directories_.count(directoryOf(path));
-        return {std::nullopt, {pathExists ? DosError::FileNotFound : DosError::PathNotFound, {}}};
-    }
-    if (file->second.openFault.failed()) return {std::nullopt, file->second.openFault};
-    const std::uint16_t handle = nextHandle_++;
-    open_[handle] = {path, 0};
-    return {FileHandle{handle}, {}};
-}
-
-ReadResult SimulatedPc::read(FileHandle handle, std::span<std::uint8_t> into) {
-    if (handle == standardInput && !config_.inputIsConsole) {
-        std::size_t n = 0;
-        while (n < into.size() && inputPosition_ < config_.redirectedInput.size())
-            into[n++] = config_.redirectedInput[inputPosition_++];
-        return {n, {}};
-    }
-    const auto it = open_.find(handle.value);
-    if (it == open_.end()) return {0, {DosError::InvalidHandle, {}}};
-    const SimulatedFile& file = files_.at(it->second.path);
-    if (file.readFault.failed() && it->second.position >= file.readFaultFrom)
-        return {0, file.readFault};
-    const std::size_t n =
-        std::min(into.size(), file.bytes.size() - std::min(file.bytes.size(), it->second.position));
-    std::copy_n(file.bytes.begin() + std::ptrdiff_t(it->second.position), n, into.begin());
-    it->second.position += n;
+ReadResult SimulatedPc::readStandardInput(std::span<std::uint8_t> into) {
+    if (config_.inputIsConsole) return {0, {DosError::InvalidHandle, {}}};
+    std::size_t n = 0;
+    while (n < into.size() && inputPosition_ < config_.redirectedInput.size())
+        into[n++] = config_.redirectedInput[inputPosition_++];
     return {n, {}};
 }
 
-void SimulatedPc::close(FileHandle handle) {
-    open_.erase(handle.value);
-}
-
-void SimulatedPc::closeAllFiles() {
-    open_.clear();
-}
-
-void SimulatedPc::addFile(const std::string& path, SimulatedFile file) {
-    files_[path] = std::move(file);
-    directories_.insert(directoryOf(path));
-}
-
-void SimulatedPc::writeCharacter(std::uint8_t byte) {
-    if (config_.outputIsConsole) {
-        teletype(byte);
-    } else {
-        output_.push_back(byte);
-    }
-}
-
-std::uint8_t SimulatedPc::flushAndReadKey() {
+void SimulatedPc::discardTypedKeys() {
     ++keyPromptWaits_;
     deliverDueKeys();
-    clearKeyboardBuffer();
-    if (script_.empty())
-        throw SimulationExhausted("the key prompt waits for a key that nobody types");
-    while (keysWaiting() == 0)
-        advanceClock();
-    return EmulatedPc::takeKey(extendedKeyboard()).character;
 }
 
 void SimulatedPc::displayChanged(const DisplayChange& change) {

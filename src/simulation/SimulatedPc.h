@@ -12,6 +12,7 @@
 
 #include "platform/EmulatedPc.h"
 #include "simulation/ScreenRecord.h"
+#include "simulation/SimulatedFiles.h"
 #include "simulation/VirtualClock.h"
 
 namespace oxu::simulation {
@@ -41,13 +42,6 @@ class SimulationExhausted : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct SimulatedFile {
-    std::vector<std::uint8_t> bytes;
-    FileFault openFault;  // returned by the open instead of a handle
-    FileFault readFault;  // returned by every read of it that starts at or after readFaultFrom
-    std::size_t readFaultFrom = 0;
-};
-
 struct SimulatedPcConfig {
     DisplaySetup display;
     DosVersion dosVersion{5, 0};
@@ -72,21 +66,25 @@ class SimulatedPc : public EmulatedPc {
     // --- Scripting -----------------------------------------------------------------
     // Types a key at a virtual time (seconds since the start); keys at one time keep order.
     void typeKey(double atSeconds, BiosKey key);
-    void addFile(const std::string& path, SimulatedFile file);
+    void addFile(const std::string& path, SimulatedFile file) {
+        ownFiles_.addFile(path, std::move(file));
+    }
     void addFile(const std::string& path, std::vector<std::uint8_t> bytes) {
         addFile(path, SimulatedFile{std::move(bytes), {}, {}});
     }
-    void addDirectory(const std::string& path) { directories_.insert(path); }
+    void addDirectory(const std::string& path) { ownFiles_.addDirectory(path); }
     // Makes the current directory vanish, as if another program removed it.
-    void removeCurrentDirectory() { currentDirectoryGone_ = true; }
+    void removeCurrentDirectory() { ownFiles_.removeCurrentDirectory(); }
+    // Serves the file calls from other file services than the machine's own.
+    void useFiles(platform::DosFiles& files) { files_ = &files; }
 
     // --- What happened ---------------------------------------------------------------
     double now() const { return clock_.elapsed(); }
     const ScreenRecord& record() const { return record_; }
     const std::vector<std::uint8_t>& standardOutput() const { return output_; }
-    std::size_t openFiles() const { return open_.size(); }
-    std::vector<std::string> openedPaths() const { return openedPaths_; }
-    std::vector<ShareMode> openedShareModes() const { return openedShareModes_; }
+    std::size_t openFiles() const { return ownFiles_.openFiles(); }
+    std::vector<std::string> openedPaths() const { return ownFiles_.openedPaths(); }
+    std::vector<ShareMode> openedShareModes() const { return ownFiles_.openedShareModes(); }
     int keyPromptWaits() const { return keyPromptWaits_; }
     std::size_t keysLost() const { return keysLost_; }
 
@@ -100,24 +98,17 @@ class SimulatedPc : public EmulatedPc {
     DosTime timeOfDay() override;
     void idle() override;
     std::uint8_t currentDrive() override { return config_.currentDrive; }
-    std::string currentDirectory(std::uint8_t drive) override;
-    std::string joinPath(const std::string& directory, const std::string& name) override;
-    OpenResult openForReading(const std::string& path, ShareMode share) override;
-    ReadResult read(FileHandle handle, std::span<std::uint8_t> into) override;
-    void close(FileHandle handle) override;
-    void closeAllFiles() override;
-    void writeCharacter(std::uint8_t byte) override;
-    std::uint8_t flushAndReadKey() override;
 
   protected:
     void displayChanged(const DisplayChange& change) override;
     void waitForKey() override;
+    platform::DosFiles& files() override { return *files_; }
+    ReadResult readStandardInput(std::span<std::uint8_t> into) override;
+    bool outputIsConsole() override { return config_.outputIsConsole; }
+    void writeRedirectedOutput(std::uint8_t byte) override { output_.push_back(byte); }
+    void discardTypedKeys() override;
 
   private:
-    struct OpenFile {
-        std::string path;
-        std::size_t position = 0;
-    };
     struct ScriptedKey {
         double time;
         BiosKey key;
@@ -130,15 +121,10 @@ class SimulatedPc : public EmulatedPc {
     VirtualClock clock_;
     ScreenRecord record_;
     std::vector<ScriptedKey> script_;  // in time order, not yet typed
-    std::map<std::string, SimulatedFile> files_;
-    std::set<std::string> directories_;
-    bool currentDirectoryGone_ = false;
-    std::map<std::uint16_t, OpenFile> open_;
-    std::uint16_t nextHandle_ = 5;
+    SimulatedFiles ownFiles_;
+    platform::DosFiles* files_ = &ownFiles_;
     std::size_t inputPosition_ = 0;
     std::vector<std::uint8_t> output_;
-    std::vector<std::string> openedPaths_;
-    std::vector<ShareMode> openedShareModes_;
     int keyPromptWaits_ = 0;
     std::size_t keysLost_ = 0;
 };

@@ -322,8 +322,8 @@ TEST_F(PosixFilesTest, RemovedWorkingDirectoryIsPathNotFound) {
     fs::remove(gone);
 
     EXPECT_EQ(files.currentDirectory(), "");
-    for (const std::string& p : {PosixFiles::joinPath(files.currentDirectory(), "ZOVIVAV.DAT"),
-                                 PosixFiles::joinPath(gone.string(), "ZOVIVAV.DAT")}) {
+    for (const std::string& p : {files.joinPath(files.currentDirectory(), "ZOVIVAV.DAT"),
+                                 files.joinPath(gone.string(), "ZOVIVAV.DAT")}) {
         const OpenResult opened = files.openForReading(p, ShareMode::DenyWrite);
         EXPECT_FALSE(opened.handle) << p;
         expectFault(opened.fault, dos(DosError::PathNotFound));
@@ -449,27 +449,8 @@ TEST(PosixFileFaults, DeviceAndMediaErrorsBecomeCriticalErrors) {
 // --- The loader on real files --------------------------------------------------------------
 
 // The simulated PC with its file services taken from the real file system.
-class PosixFilesPc : public simulation::SimulatedPc {
-  public:
-    std::string currentDirectory(std::uint8_t) override { return files.currentDirectory(); }
-    std::string joinPath(const std::string& directory, const std::string& name) override {
-        return PosixFiles::joinPath(directory, name);
-    }
-    OpenResult openForReading(const std::string& path, ShareMode share) override {
-        return files.openForReading(path, share);
-    }
-    ReadResult read(FileHandle handle, std::span<std::uint8_t> into) override {
-        return files.read(handle, into);
-    }
-    ReadResult readIntoMemory(FileHandle handle, FarAddress at, std::uint16_t count) override {
-        Bytes buffer(count);
-        const ReadResult r = files.read(handle, buffer);
-        writeMemory(at, std::span(buffer).first(r.count));
-        return r;
-    }
-    void close(FileHandle handle) override { files.close(handle); }
-    void closeAllFiles() override { files.closeAll(); }
-
+struct PosixFilesPc : simulation::SimulatedPc {
+    PosixFilesPc() { useFiles(files); }
     PosixFiles files;
 };
 

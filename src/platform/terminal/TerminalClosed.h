@@ -9,7 +9,7 @@ namespace oxu::platform::terminal {
 // Thrown from the machine's waits (idle, key waits, reads of standard input) after
 // SIGTERM, SIGHUP, SIGINT or SIGQUIT, or when the terminal hung up. The program
 // unwinds to its one catch; destroying the machine there restores the terminal, and
-// `endBySignal` then ends the process the way the signal would have.
+// `endBySignal` (TerminalSignals.h) then ends the process the way the signal would have.
 class TerminalClosed : public std::exception {
   public:
     explicit TerminalClosed(int signal) : signal_(signal) {}
@@ -19,9 +19,5 @@ class TerminalClosed : public std::exception {
   private:
     int signal_;
 };
-
-// Ends the process by the signal's default action (so the parent sees it), after the
-// terminal has been restored.
-[[noreturn]] void endBySignal(int signal);
 
 }  // namespace oxu::platform::terminal

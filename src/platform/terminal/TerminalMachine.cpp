@@ -11,22 +11,14 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/LocalTime.h"
+
 namespace oxu::platform::terminal {
 namespace {
 
 constexpr std::int64_t nanosPerHundredth = 10'000'000;
 
 }  // namespace
-
-void endBySignal(int signal) {
-    std::signal(signal, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    std::raise(signal);
-    _exit(128 + signal);
-}
 
 std::unique_ptr<TerminalMachine> TerminalMachine::open() {
     TerminalMachineOptions options;
@@ -260,15 +252,12 @@ void TerminalMachine::waitForKey() {
     wait(std::nullopt);
 }
 
-std::uint8_t TerminalMachine::flushAndReadKey() {
+void TerminalMachine::discardTypedKeys() {
     handleSignals();
-    clearKeyboardBuffer();
     if (tty_) {
         ::tcflush(tty_->fd, TCIFLUSH);
         decoder_.reset();
     }
-    present();
-    return EmulatedPc::takeKey(extendedKeyboard()).character;
 }
 
 DeviceInfo TerminalMachine::deviceInfo(StdHandle handle) {
@@ -289,31 +278,13 @@ DosTime TerminalMachine::timeOfDay() {
         tm local;
         localtime_r(&ts.tv_sec, &local);
         offsetMinute_ = minute;
-        const std::int64_t localSecond = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-        utcOffset_ = localSecond - std::int64_t(ts.tv_sec) % 86400;
+        utcOffset_ = local.tm_gmtoff;
     }
-    const std::int64_t second = ((std::int64_t(ts.tv_sec) + utcOffset_) % 86400 + 86400) % 86400;
-    return {std::uint8_t(second / 3600), std::uint8_t(second / 60 % 60),
-            std::uint8_t(std::min<std::int64_t>(second % 60, 59)),
-            std::uint8_t(ts.tv_nsec / nanosPerHundredth)};
+    return localTimeOfDay(ts.tv_sec, ts.tv_nsec, utcOffset_);
 }
 
-std::string TerminalMachine::currentDirectory(std::uint8_t) {
-    return files_.currentDirectory();
-}
-
-std::string TerminalMachine::joinPath(const std::string& directory, const std::string& name) {
-    return PosixFiles::joinPath(directory, name);
-}
-
-OpenResult TerminalMachine::openForReading(const std::string& path, ShareMode share) {
-    return files_.openForReading(path, share);
-}
-
-ReadResult TerminalMachine::read(FileHandle handle, std::span<std::uint8_t> into) {
-    if (handle != standardInput) return files_.read(handle, into);
-    // Standard input: waits for bytes, still ending the run on a signal or a hang-up of
-    // the terminal (polled for that alone: keys typed there wait for their own reads).
+ReadResult TerminalMachine::readStandardInput(std::span<std::uint8_t> into) {
+    // The terminal is polled for a hang-up alone: keys typed there wait for their own reads.
     for (;;) {
         present();
         handleSignals();  // after the update, which may find the terminal gone
@@ -331,19 +302,11 @@ ReadResult TerminalMachine::read(FileHandle handle, std::span<std::uint8_t> into
     }
 }
 
-void TerminalMachine::close(FileHandle handle) {
-    files_.close(handle);
+bool TerminalMachine::outputIsConsole() {
+    return ::isatty(options_.outputFd) != 0;
 }
 
-void TerminalMachine::closeAllFiles() {
-    files_.closeAll();
-}
-
-void TerminalMachine::writeCharacter(std::uint8_t byte) {
-    if (::isatty(options_.outputFd)) {
-        teletype(byte);
-        return;
-    }
+void TerminalMachine::writeRedirectedOutput(std::uint8_t byte) {
     while (::write(options_.outputFd, &byte, 1) < 0 && errno == EINTR) {
     }
 }

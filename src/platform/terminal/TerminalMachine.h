@@ -52,18 +52,16 @@ class TerminalMachine : public EmulatedPc {
     DosTime timeOfDay() override;
     void idle() override;
     std::uint8_t currentDrive() override { return 2; }  // C:
-    std::string currentDirectory(std::uint8_t drive) override;
-    std::string joinPath(const std::string& directory, const std::string& name) override;
-    OpenResult openForReading(const std::string& path, ShareMode share) override;
-    ReadResult read(FileHandle handle, std::span<std::uint8_t> into) override;
-    void close(FileHandle handle) override;
-    void closeAllFiles() override;
-    void writeCharacter(std::uint8_t byte) override;
-    std::uint8_t flushAndReadKey() override;
 
   protected:
     void displayChanged(const DisplayChange& change) override;
     void waitForKey() override;
+    DosFiles& files() override { return files_; }
+    // Waits for bytes, still ending the run on a signal or a hang-up of the terminal.
+    ReadResult readStandardInput(std::span<std::uint8_t> into) override;
+    bool outputIsConsole() override;
+    void writeRedirectedOutput(std::uint8_t byte) override;
+    void discardTypedKeys() override;
 
   private:
     struct Tty {

@@ -181,4 +181,14 @@ bool TerminalSignals::takeContinued() {
     return true;
 }
 
+void endBySignal(int signal) {
+    ::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
+    _exit(128 + signal);
+}
+
 }  // namespace oxu::platform::terminal

@@ -40,4 +40,8 @@ class TerminalSignals {
     bool takeContinued();
 };
 
+// Ends the process by the signal's default action (so the parent sees it), after the
+// terminal has been restored.
+[[noreturn]] void endBySignal(int signal);
+
 }  // namespace oxu::platform::terminal

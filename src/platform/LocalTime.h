@@ -1,0 +1,15 @@
+// The local time of day as DOS reports it, from an instant and the zone's offset.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/PcTypes.h"
+
+namespace oxu::platform {
+
+// The time of day at `unixSeconds` + `nanoseconds` (0 to 999 999 999) after the epoch
+// in a zone `utcOffsetSeconds` ahead of UTC. A leap second is shown as second 59.
+DosTime localTimeOfDay(std::int64_t unixSeconds, std::int64_t nanoseconds,
+                       std::int64_t utcOffsetSeconds);
+
+}  // namespace oxu::platform
