@@ -12,6 +12,7 @@
 #include <csignal>
 
 #include "platform/LocalTime.h"
+#include "platform/terminal/SessionBytes.h"
 
 namespace oxu::platform::terminal {
 namespace {
@@ -71,37 +72,14 @@ TerminalMachine::TerminalMachine(const TerminalMachineOptions& options, Start s)
     if (!tty_) return;
     caps_ = tty_->caps;
     renderer_.emplace(caps_.renderer, caps_.columns, caps_.rows);
-    if (signals_) signals_->setRestoreBytes(leaveBytes());
-    if (!writeAll(tty_->fd, enterBytes())) hungUp_ = true;
+    if (signals_) signals_->setRestoreBytes(sessionEndBytes(caps_));
+    if (!writeAll(tty_->fd, sessionStartBytes(caps_))) hungUp_ = true;
     pushKeys(decoder_.feed(caps_.typedBytes, monotonicNow()));
 }
 
 TerminalMachine::~TerminalMachine() {
     restoreTerminal();
     if (tty_ && tty_->close) ::close(tty_->fd);
-}
-
-std::string TerminalMachine::enterBytes() const {
-    std::string s = "\x1b[?7l";  // no autowrap: a glyph drawn too wide cannot wrap the row
-    if (caps_.kittyKeyboard) s += "\x1b[>1u";  // Esc as an unambiguous sequence
-    return s;
-}
-
-std::string TerminalMachine::leaveBytes() const {
-    std::string s;
-    if (caps_.renderer.synchronizedOutput) s += "\x1b[?2026l";
-    s += "\x1b[0m";
-    if (caps_.renderer.colours == ColourMode::Palette) {
-        const int slots = caps_.renderer.borderSlot ? 17 : 16;
-        for (int i = 0; i < slots; ++i) {
-            const auto& saved = caps_.savedPalette[std::size_t(i)];
-            s += saved ? "\x1b]4;" + std::to_string(i) + ";" + *saved + "\x1b\\"
-                       : "\x1b]104;" + std::to_string(i) + "\x1b\\";
-        }
-    }
-    s += "\x1b[?7h\x1b[?25h";
-    if (caps_.kittyKeyboard) s += "\x1b[<u";
-    return s;
 }
 
 DisplayImage TerminalMachine::image(bool showCursor) const {
@@ -131,7 +109,7 @@ void TerminalMachine::restoreTerminal() {
     if (tty_ && !hungUp_) {
         std::string out;
         if (renderer_ && textModeShown()) out = renderer_->update(image(true));
-        out += leaveBytes();
+        out += sessionEndBytes(caps_);
         writeAll(tty_->fd, out);
     }
     if (tty_) tty_->mode.restore();
@@ -161,7 +139,7 @@ void TerminalMachine::handleSignals() {
     const bool continued = signals_->takeContinued();
     if (continued) {
         tty_->mode.enterRaw();
-        if (!writeAll(tty_->fd, enterBytes())) hungUp_ = true;
+        if (!writeAll(tty_->fd, sessionStartBytes(caps_))) hungUp_ = true;
         renderer_->invalidate();
         dirty_ = true;
     }

@@ -83,8 +83,6 @@ class TerminalMachine : public EmulatedPc {
     // Shows the last state with the cursor at the hardware cursor and visible, puts
     // back the terminal's colours, modes and settings. Runs once, from the destructor.
     void restoreTerminal();
-    std::string enterBytes() const;
-    std::string leaveBytes() const;
     DisplayImage image(bool showCursor) const;
     // Handles the signals noted since the last call; throws TerminalClosed for an end.
     void handleSignals();
