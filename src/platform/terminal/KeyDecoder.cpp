@@ -1,243 +1,40 @@
 #include "platform/terminal/KeyDecoder.h"
 
-#include <array>
-
-#include "platform/Cp437.h"
+#include "platform/terminal/BiosKeys.h"
 
 namespace oxu::platform::terminal {
 namespace {
 
 constexpr std::uint8_t esc = 0x1B;
 
-struct Modifiers {
-    bool shift = false;
-    bool alt = false;
-    bool ctrl = false;
-};
+// The character that a keypad key in application mode types (SS3 M, SS3 j..y, SS3 X).
+std::optional<char> keypadCharacter(std::uint8_t final) {
+    if (final >= 'p' && final <= 'y') return char('0' + (final - 'p'));
+    switch (final) {
+        case 'M':
+            return '\r';
+        case 'j':
+            return '*';
+        case 'k':
+            return '+';
+        case 'm':
+            return '-';
+        case 'n':
+            return '.';
+        case 'o':
+            return '/';
+        case 'X':
+            return '=';
+        default:
+            return std::nullopt;
+    }
+}
 
 // The xterm modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl, 8 meta); meta counts as Alt.
 Modifiers modifiersFromParameter(int parameter) {
     if (parameter < 2) return {};
     const int bits = parameter - 1;
     return {(bits & 1) != 0, (bits & 10) != 0, (bits & 4) != 0};
-}
-
-Modifiers operator|(Modifiers a, Modifiers b) {
-    return {a.shift || b.shift, a.alt || b.alt, a.ctrl || b.ctrl};
-}
-
-enum class Special : std::uint8_t {
-    Home,
-    Up,
-    PageUp,
-    Left,
-    Right,
-    End,
-    Down,
-    PageDown,
-    Insert,
-    Delete,
-    F1,
-    F2,
-    F3,
-    F4,
-    F5,
-    F6,
-    F7,
-    F8,
-    F9,
-    F10,
-    F11,
-    F12,
-};
-
-// Scan codes of the cursor and editing keys: plain (Shift gives the same), Ctrl, Alt.
-struct EditingCodes {
-    std::uint8_t plain, ctrl, alt;
-};
-constexpr std::array<EditingCodes, 10> editingCodes = {{
-    {0x47, 0x77, 0x97},  // Home
-    {0x48, 0x8D, 0x98},  // Up
-    {0x49, 0x84, 0x99},  // PgUp
-    {0x4B, 0x73, 0x9B},  // Left
-    {0x4D, 0x74, 0x9D},  // Right
-    {0x4F, 0x75, 0x9F},  // End
-    {0x50, 0x91, 0xA0},  // Down
-    {0x51, 0x76, 0xA1},  // PgDn
-    {0x52, 0x92, 0xA2},  // Ins
-    {0x53, 0x93, 0xA3},  // Del
-}};
-
-BiosKey specialKey(Special key, Modifiers mods) {
-    const int k = int(key);
-    if (key < Special::F1) {
-        const EditingCodes& c = editingCodes[std::size_t(k)];
-        return {0, mods.alt ? c.alt : mods.ctrl ? c.ctrl : c.plain};
-    }
-    const int f = k - int(Special::F1);  // 0-11
-    if (f >= 10) {
-        const int base = mods.alt ? 0x8B : mods.ctrl ? 0x89 : mods.shift ? 0x87 : 0x85;
-        return {0, std::uint8_t(base + f - 10)};
-    }
-    const int base = mods.alt ? 0x68 : mods.ctrl ? 0x5E : mods.shift ? 0x54 : 0x3B;
-    return {0, std::uint8_t(base + f)};
-}
-
-// Scan code of the US-layout key that types a printable ASCII character.
-std::uint8_t scanCodeOf(std::uint8_t c) {
-    static constexpr std::string_view rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static constexpr std::uint8_t rowStart[] = {0x10, 0x1E, 0x2C};
-    if (c >= 'A' && c <= 'Z') c = std::uint8_t(c - 'A' + 'a');
-    for (int r = 0; r < 3; ++r)
-        if (const auto at = rows[r].find(char(c)); at != std::string_view::npos)
-            return std::uint8_t(rowStart[r] + at);
-    static constexpr std::string_view topRow = "1234567890-=";
-    static constexpr std::string_view topRowShifted = "!@#$%^&*()_+";
-    if (const auto at = topRow.find(char(c)); at != std::string_view::npos)
-        return std::uint8_t(0x02 + at);
-    if (const auto at = topRowShifted.find(char(c)); at != std::string_view::npos)
-        return std::uint8_t(0x02 + at);
-    switch (c) {
-        case '[':
-        case '{':
-            return 0x1A;
-        case ']':
-        case '}':
-            return 0x1B;
-        case ';':
-        case ':':
-            return 0x27;
-        case '\'':
-        case '"':
-            return 0x28;
-        case '`':
-        case '~':
-            return 0x29;
-        case '\\':
-        case '|':
-            return 0x2B;
-        case ',':
-        case '<':
-            return 0x33;
-        case '.':
-        case '>':
-            return 0x34;
-        case '/':
-        case '?':
-            return 0x35;
-        case ' ':
-            return 0x39;
-        default:
-            return 0;
-    }
-}
-
-bool isLetter(std::uint8_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// A key that produces an ASCII character code (control codes included), with modifiers.
-std::optional<BiosKey> characterKey(std::uint8_t c, Modifiers mods) {
-    if (mods.ctrl && !mods.alt) {
-        if (isLetter(c)) return characterKey(std::uint8_t(c & 0x1F), {});
-        switch (c) {
-            case 0x09:
-                return BiosKey{0x00, 0x94};  // Ctrl-Tab
-            case 0x0D:
-                return BiosKey{0x0A, 0x1C};  // Ctrl-Enter
-            case 0x7F:
-                return BiosKey{0x7F, 0x0E};  // Ctrl-Backspace
-            case 0x1B:
-                return BiosKey{0x1B, 0x01};
-            case '2':
-            case '@':
-            case ' ':
-                return BiosKey{0x00, 0x03};
-            default:
-                return std::nullopt;
-        }
-    }
-    if (mods.alt) {
-        if (isLetter(c)) return BiosKey{0, scanCodeOf(c)};
-        switch (c) {
-            case 0x1B:
-                return BiosKey{0, 0x01};
-            case 0x7F:
-            case 0x08:
-                return BiosKey{0, 0x0E};
-            case 0x0D:
-                return BiosKey{0, 0x1C};
-            case 0x09:
-                return BiosKey{0, 0xA5};
-            case ' ':
-                return BiosKey{' ', 0x39};
-            default:
-                break;
-        }
-        if (c < 0x20 || c >= 0x7F) return std::nullopt;
-        const std::uint8_t scan = scanCodeOf(c);
-        if (scan >= 0x02 && scan <= 0x0D) return BiosKey{0, std::uint8_t(scan - 0x02 + 0x78)};
-        if (scan == 0) return std::nullopt;
-        return BiosKey{0, scan};
-    }
-    if (mods.shift && c == 0x09) return BiosKey{0, 0x0F};  // Shift-Tab
-    switch (c) {
-        case 0x00:
-            return BiosKey{0x00, 0x03};  // Ctrl-2 / Ctrl-Space
-        case 0x08:
-            return BiosKey{0x08, 0x0E};  // Backspace
-        case 0x09:
-            return BiosKey{0x09, 0x0F};  // Tab
-        case 0x0A:
-            return BiosKey{0x0A, 0x1C};  // Ctrl-Enter (Ctrl-J)
-        case 0x0D:
-            return BiosKey{0x0D, 0x1C};  // Enter
-        case 0x1B:
-            return BiosKey{0x1B, 0x01};  // Esc
-        case 0x1C:
-            return BiosKey{0x1C, 0x2B};  // Ctrl-Backslash
-        case 0x1D:
-            return BiosKey{0x1D, 0x1B};  // Ctrl-]
-        case 0x1E:
-            return BiosKey{0x1E, 0x07};  // Ctrl-6
-        case 0x1F:
-            return BiosKey{0x1F, 0x0C};  // Ctrl-minus
-        case 0x7F:
-            return BiosKey{0x08, 0x0E};  // Backspace as most terminals send it
-        default:
-            break;
-    }
-    if (c < 0x20) return BiosKey{c, scanCodeOf(std::uint8_t(c + 0x60))};  // Ctrl-letter
-    if (c < 0x7F) return BiosKey{c, scanCodeOf(c)};
-    return std::nullopt;
-}
-
-// Keys of the numeric keypad in application mode (SS3 M, SS3 j..y, SS3 X).
-std::optional<BiosKey> keypadKey(std::uint8_t final) {
-    static constexpr std::uint8_t digitScans[] = {0x52, 0x4F, 0x50, 0x51, 0x4B,
-                                                  0x4C, 0x4D, 0x47, 0x48, 0x49};
-    if (final >= 'p' && final <= 'y') {
-        const int d = final - 'p';
-        return BiosKey{std::uint8_t('0' + d), digitScans[d]};
-    }
-    switch (final) {
-        case 'M':
-            return BiosKey{0x0D, 0x1C};
-        case 'j':
-            return BiosKey{'*', 0x37};
-        case 'k':
-            return BiosKey{'+', 0x4E};
-        case 'm':
-            return BiosKey{'-', 0x4A};
-        case 'n':
-            return BiosKey{'.', 0x53};
-        case 'o':
-            return BiosKey{'/', 0x35};
-        case 'X':
-            return BiosKey{'=', 0x0D};
-        default:
-            return std::nullopt;
-    }
 }
 
 std::optional<Special> letterFinal(std::uint8_t final) {
@@ -325,18 +122,14 @@ std::optional<BiosKey> tildeKey(int code, Modifiers mods) {
     }
 }
 
-// A key given as a Unicode code point with modifiers (kitty's "CSI code;mods u" and
-// xterm's "CSI 27;mods;code ~").
-std::optional<BiosKey> codePointKey(int code, Modifiers mods) {
-    if (code < 0) return std::nullopt;
-    if (code < 0x80) return characterKey(std::uint8_t(code), mods);
-    if (mods.alt || mods.ctrl || code > 0x10FFFF) return std::nullopt;
-    if (const auto glyph = unicodeToCp437(char32_t(code))) return BiosKey{*glyph, 0};
-    return std::nullopt;
-}
-
-// String: an operating system command ("ESC ]") begins, to be dropped up to its end.
-enum class Status : std::uint8_t { Key, Drop, Incomplete, String };
+// What the bytes at the front of the input are.
+enum class Status : std::uint8_t {
+    Key,           // a key, `length` bytes long
+    Drop,          // `length` bytes that are no key
+    Incomplete,    // the start of a sequence that may still become a key
+    SkipString,    // an operating system command ("ESC ]") begins, dropped up to its end
+    SecondPrefix,  // an ESC prefix right after another: the first of them is dropped
+};
 
 struct Parse {
     Status status;
@@ -505,7 +298,8 @@ Parse parseSs3(std::string_view s, bool settle) {
         constexpr Special arrows[] = {Special::Up, Special::Down, Special::Right, Special::Left};
         return keyOrDrop(j + 1, specialKey(arrows[final - 'a'], {false, false, true}));
     }
-    return keyOrDrop(j + 1, keypadKey(final));
+    const std::optional<char> typed = keypadCharacter(final);
+    return keyOrDrop(j + 1, typed ? keypadKey(*typed) : std::nullopt);
 }
 
 Parse parseEscape(std::string_view s, bool settle, bool metaAllowed = true) {
@@ -517,7 +311,7 @@ Parse parseEscape(std::string_view s, bool settle, bool metaAllowed = true) {
     if (next == ']') {
         // A terminal's reply (a palette colour that came after the start's time-out),
         // unless nothing follows: then Alt-].
-        if (s.size() > 2) return {Status::String, 2, {}};
+        if (s.size() > 2) return {Status::SkipString, 2, {}};
         return settle ? keyOrDrop(2, characterKey(']', {false, true}))
                       : Parse{Status::Incomplete, 0, {}};
     }
@@ -525,24 +319,17 @@ Parse parseEscape(std::string_view s, bool settle, bool metaAllowed = true) {
     if (next == esc) {
         // ESC as a prefix: Alt with the key that follows (rxvt, xterm's metaSendsEscape).
         // Only once: of three ESCs in a row the first is dropped.
-        if (!metaAllowed) return {Status::Drop, 0, {}};
+        if (!metaAllowed) return {Status::SecondPrefix, 0, {}};
         const Parse inner = parseEscape(s.substr(1), settle, false);
-        if (inner.status == Status::Drop && inner.length == 0) return {Status::Drop, 1, {}};
+        if (inner.status == Status::SecondPrefix) return {Status::Drop, 1, {}};
         if (inner.status == Status::Incomplete) return inner;
-        if (inner.status == Status::String) return {Status::String, inner.length + 1, {}};
+        if (inner.status == Status::SkipString) return {Status::SkipString, inner.length + 1, {}};
         if (inner.status == Status::Drop || !inner.key) return {Status::Drop, inner.length + 1, {}};
         BiosKey key = *inner.key;
         if (key == BiosKey{0x1B, 0x01}) return {Status::Key, inner.length + 1, BiosKey{0, 0x01}};
         if (key.character == 0) {
             // Alt with an editing or function key: the Alt code where the BIOS has one.
-            static constexpr std::pair<std::uint8_t, std::uint8_t> toAlt[] = {
-                {0x47, 0x97}, {0x48, 0x98}, {0x49, 0x99}, {0x4B, 0x9B}, {0x4D, 0x9D}, {0x4F, 0x9F},
-                {0x50, 0xA0}, {0x51, 0xA1}, {0x52, 0xA2}, {0x53, 0xA3}, {0x85, 0x8B}, {0x86, 0x8C}};
-            for (const auto& [plain, alt] : toAlt)
-                if (key.scanCode == plain) key.scanCode = alt;
-            if (key.scanCode >= 0x3B && key.scanCode <= 0x44)
-                key.scanCode = std::uint8_t(key.scanCode - 0x3B + 0x68);
-            return {Status::Key, inner.length + 1, key};
+            return {Status::Key, inner.length + 1, withAlt(key).value_or(key)};
         }
         return {Status::Drop, inner.length + 1, {}};
     }
@@ -606,7 +393,7 @@ void KeyDecoder::decodePending(std::vector<BiosKey>& out, bool settle) {
             break;
         }
         if (p.key) out.push_back(*p.key);
-        if (p.status == Status::String) skippingString_ = true;
+        if (p.status == Status::SkipString) skippingString_ = true;
         at += p.length;
     }
     pending_.erase(0, at);
