@@ -110,7 +110,7 @@ TEST(TerminalMachine, TakesPaletteModeAndTheCursorFromTheRepliesAndRestoresAllAt
     EXPECT_FALSE(raw.c_lflag & ECHO);
     EXPECT_FALSE(raw.c_lflag & ICANON);
     EXPECT_FALSE(raw.c_lflag & ISIG);  // Ctrl-C comes as a key
-    EXPECT_NE(pty.drain(), "");        // autowrap off
+    EXPECT_NE(pty.drain().find("\x1b[?7l"), std::string::npos) << "autowrap off";
 
     m->setPaletteRegister(1, 9);
     m->setCursorShape({0x20, 0x07});
@@ -130,6 +130,26 @@ TEST(TerminalMachine, TakesPaletteModeAndTheCursorFromTheRepliesAndRestoresAllAt
     EXPECT_NE(end.find("\x1b[3H\x1b[?25h"), std::string::npos) << "cursor shown at row 3";
     EXPECT_NE(end.find("\x1b[?7h"), std::string::npos);
     EXPECT_NE(end.find("\x1b[0m"), std::string::npos);
+}
+
+// The setting that forces a colour mode, by its documented name, over what the
+// terminal's answers would choose (palette mode here).
+TEST(TerminalMachine, TheColourSettingForcesTheMode) {
+    struct Case {
+        const char* value;
+        ColourMode mode;
+    };
+    const Case cases[] = {{"palette", ColourMode::Palette},       {"direct", ColourMode::Direct},
+                          {"256", ColourMode::Colours256},        {"16", ColourMode::Colours16},
+                          {"monochrome", ColourMode::Monochrome}, {"sepia", ColourMode::Palette}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.value);
+        setenv("OXU_TERMINAL_COLOURS", k.value, 1);
+        Pty pty;
+        auto m = openOn(pty, paletteReplies() + "\x1b[?62c");
+        EXPECT_EQ(m->caps().renderer.colours, k.mode);
+    }
+    unsetenv("OXU_TERMINAL_COLOURS");
 }
 
 TEST(TerminalMachine, ATerminalThatAnswersNothingGetsColoursFromTerminfo) {

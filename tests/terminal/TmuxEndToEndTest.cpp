@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -174,8 +175,7 @@ class TmuxRun {
             [&] { return row(1) == artworkCredit && row(2) == codeCredit && cursorShown(); }, 10s);
     }
 
-    // Waits until the program runs and has drawn; false (a skip) when it ended
-    // without drawing anything: a program that does not draw on the terminal.
+    // Waits until the program runs and has drawn; false when it ended or did not draw.
     bool waitForPicture() const {
         const bool started = waitFor([&] { return pid() != 0 || status(); }, 10s);
         if (!started) return false;
@@ -191,11 +191,9 @@ class TmuxRun {
 #define REQUIRE_TMUX() \
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed"
 
-#define REQUIRE_DRAWING(run)                                                               \
-    if (!(run).waitForPicture()) {                                                         \
-        ASSERT_EQ((run).status(), 0) << "the program ended without drawing";               \
-        GTEST_SKIP() << "the program ends without drawing: it does not run the intro yet"; \
-    }
+#define REQUIRE_DRAWING(run)            \
+    ASSERT_TRUE((run).waitForPicture()) \
+        << "the program ended or did not draw; status " << (run).status().value_or(-1)
 
 TEST(TmuxEndToEnd, EscEndsTheIntroWithTheCreditsAndTheTerminalAsBefore) {
     REQUIRE_TMUX();
@@ -224,17 +222,6 @@ TEST(TmuxEndToEnd, EscEndsTheIntroWithTheCreditsAndTheTerminalAsBefore) {
     EXPECT_EQ(r.settingsAfter(), r.settingsBefore());
     // Attributes are back to normal: nothing of the run's colours is left switched on.
     EXPECT_EQ(r.screenWithColours().find("\x1b[5m"), std::string::npos);
-}
-
-TEST(TmuxEndToEnd, EscTypedEarlyWaitsForTheMarquee) {
-    REQUIRE_TMUX();
-    TmuxRun r("early", "env OXU_TERMINAL_COLOURS=palette");
-    REQUIRE_DRAWING(r);
-    r.sendKey("Escape");
-    ASSERT_TRUE(TmuxRun::waitFor([&] { return r.status().has_value(); }, 60s));
-    EXPECT_EQ(r.status(), 0);
-    EXPECT_TRUE(r.waitForCredits()) << r.row(1) << "\n" << r.row(2);
-    EXPECT_EQ(r.settingsAfter(), r.settingsBefore());
 }
 
 TEST(TmuxEndToEnd, EndingAndCrashSignalsRestoreTheTerminal) {
@@ -273,28 +260,52 @@ TEST(TmuxEndToEnd, StopRestoresAndContinueRedraws) {
     EXPECT_EQ(r.settingsAfter(), before);
 }
 
-TEST(TmuxEndToEnd, RedirectedInputEndsTheRunAtItsEndAndTypingIsNotEchoed) {
+// Runs that end with exit status 0 and the terminal's settings as before, whatever the
+// handles and the moment of the keys.
+TEST(TmuxEndToEnd, EachWayOfEndingGivesTheTerminalBack) {
     REQUIRE_TMUX();
-    TmuxRun r("stdin", "", "< /dev/null");
-    REQUIRE_DRAWING(r);
-    r.tmux("send-keys -t main -l zqzqzq");
-    ASSERT_TRUE(TmuxRun::waitFor([&] { return r.status().has_value(); }, 60s));
-    EXPECT_EQ(r.status(), 0);
-    EXPECT_TRUE(r.waitForCursorShown());
-    for (const auto& row : r.screen())
-        EXPECT_EQ(row.find("zqzqzq"), std::string::npos) << row;
-    EXPECT_EQ(r.settingsAfter(), r.settingsBefore());
-}
-
-TEST(TmuxEndToEnd, RedirectedOutputStillDrawsOnTheTerminal) {
-    REQUIRE_TMUX();
-    TmuxRun r("stdout", "", "> {dir}/out");
-    REQUIRE_DRAWING(r);
-    r.sendKey("Escape");
-    ASSERT_TRUE(TmuxRun::waitFor([&] { return r.status().has_value(); }, 60s));
-    EXPECT_EQ(r.status(), 0);
-    EXPECT_NE(r.file("out").find(artworkCredit), std::string::npos) << "text goes to the file";
-    EXPECT_EQ(r.settingsAfter(), r.settingsBefore());
+    struct Case {
+        const char* name;
+        const char* environment;
+        const char* redirections;
+        const char* keys;  // sent as soon as the picture shows (tmux send-keys)
+        std::function<void(const TmuxRun&)> check;
+    };
+    const Case cases[] = {
+        {"early", "env OXU_TERMINAL_COLOURS=palette", "", "Escape",
+         [](const TmuxRun& r) {
+             EXPECT_TRUE(r.waitForCredits()) << "an early Esc waits for the marquee: " << r.row(1);
+         }},
+        {"stdin", "", "< /dev/null", "-l zqzqzq",
+         [](const TmuxRun& r) {
+             EXPECT_TRUE(r.waitForCursorShown());
+             for (const auto& row : r.screen())
+                 EXPECT_EQ(row.find("zqzqzq"), std::string::npos) << "echoed: " << row;
+         }},
+        {"stdout", "", "> {dir}/out", "Escape",
+         [](const TmuxRun& r) {
+             EXPECT_TRUE(r.waitForCursorShown());
+             EXPECT_NE(r.file("out").find(artworkCredit), std::string::npos)
+                 << "text goes to the file";
+         }},
+    };
+    // All at once, each in a tmux server of its own.
+    std::vector<std::unique_ptr<TmuxRun>> runs;
+    for (const Case& k : cases)
+        runs.push_back(std::make_unique<TmuxRun>(k.name, k.environment, k.redirections));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        REQUIRE_DRAWING(*runs[i]);
+        runs[i]->tmux(std::string("send-keys -t main ") + cases[i].keys);
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const TmuxRun& r = *runs[i];
+        ASSERT_TRUE(TmuxRun::waitFor([&] { return r.status().has_value(); }, 60s));
+        EXPECT_EQ(r.status(), 0);
+        cases[i].check(r);
+        EXPECT_EQ(r.settingsAfter(), r.settingsBefore());
+    }
 }
 
 TEST(TmuxEndToEnd, ClosedTerminalEndsTheRunAtOnce) {

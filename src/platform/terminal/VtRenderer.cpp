@@ -140,7 +140,7 @@ void VtRenderer::buildDesired(const DisplayImage& image) {
 
 // Whether a cell as the terminal shows it looks like the wanted one. A blank shows
 // only its background, so its foreground, bold and blink do not matter.
-bool VtRenderer::same(const Cell& shown, const Cell& wanted) {
+bool VtRenderer::looksAlike(const Cell& shown, const Cell& wanted) {
     if (!shown.known || shown.glyph != wanted.glyph) return false;
     if (isBlank(wanted))
         return shown.pen.bg == wanted.pen.bg && shown.pen.reverse == wanted.pen.reverse;
@@ -182,7 +182,7 @@ void VtRenderer::clearAll(const DisplayImage& image) {
 void VtRenderer::shiftRowIfCheaper(int row, int rowWidth) {
     int first = -1, last = -1;
     for (int c = 0; c < rowWidth; ++c) {
-        if (!same(shown(row, c), wanted(row, c))) {
+        if (!looksAlike(shown(row, c), wanted(row, c))) {
             if (first < 0) first = c;
             last = c;
         }
@@ -190,7 +190,7 @@ void VtRenderer::shiftRowIfCheaper(int row, int rowWidth) {
     if (first < 0 || last - first + 1 < shiftOverhead) return;
     int unchanged = 0;
     for (int c = first; c <= last; ++c)
-        unchanged += same(shown(row, c), wanted(row, c));
+        unchanged += looksAlike(shown(row, c), wanted(row, c));
     const int mismatches = last - first + 1 - unchanged;
     int bestShift = 0;
     int bestMismatches = mismatches - shiftOverhead;
@@ -199,7 +199,7 @@ void VtRenderer::shiftRowIfCheaper(int row, int rowWidth) {
         int m = 0;
         for (int c = first; c <= last && m < bestMismatches; ++c) {
             const int from = c + k;
-            if (from < first || from > last || !same(shown(row, from), wanted(row, c))) ++m;
+            if (from < first || from > last || !looksAlike(shown(row, from), wanted(row, c))) ++m;
         }
         if (m < bestMismatches) {
             bestMismatches = m;
@@ -241,11 +241,11 @@ void VtRenderer::drawRow(int row) {
     }
     for (int c = 0; c < width_; ++c) {
         const Cell& want = wanted(row, c);
-        if (same(shown(row, c), want)) continue;
+        if (looksAlike(shown(row, c), want)) continue;
         if (c >= blankFrom) {
             int changes = 0;
             for (int k = c; k < width_ && changes < fewestCellsToErase; ++k)
-                changes += !same(shown(row, k), wanted(row, k));
+                changes += !looksAlike(shown(row, k), wanted(row, k));
             if (changes >= fewestCellsToErase) {
                 moveTo(row, c);
                 setPen(want.pen, true);

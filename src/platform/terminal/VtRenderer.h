@@ -88,7 +88,7 @@ class VtRenderer {
     Colour borderColour(const DisplayImage& image) const;
     Cell desiredCell(std::uint8_t glyph, std::uint8_t attribute, const DisplayImage& image) const;
     void buildDesired(const DisplayImage& image);
-    static bool same(const Cell& shown, const Cell& wanted);
+    static bool looksAlike(const Cell& shown, const Cell& wanted);
     static bool isBlank(const Cell& c) { return c.glyph == ' '; }
 
     void clearAll(const DisplayImage& image);
