@@ -81,7 +81,8 @@ void onStop(int) {
     sigaddset(&set, SIGTSTP);
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(SIGTSTP);
-    // Continued.
+    // The process stops inside raise; once continued, the handler goes back in and the
+    // machine is told to take raw mode and redraw.
     struct sigaction sa {};
     sa.sa_handler = onStop;
     sigemptyset(&sa.sa_mask);
