@@ -1,8 +1,9 @@
 #include "intro/ClosingSweep.h"
 
 #include <array>
-#include <cmath>
 #include <string_view>
+
+#include "intro/WholeNumber.h"
 
 namespace oxu::intro {
 namespace {
@@ -36,7 +37,7 @@ constexpr float unwindPause = 0.15f;
 constexpr float lastHold = 1.0f;
 
 void writeAt(console::Console& console, float column, std::string_view text) {
-    console.moveCursor(animationRow, int(std::lround(column)));
+    console.moveCursor(animationRow, wholeNumber(column));
     console.writeLine(text);
 }
 

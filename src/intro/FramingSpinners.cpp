@@ -1,8 +1,9 @@
 #include "intro/FramingSpinners.h"
 
 #include <array>
-#include <cmath>
 #include <string_view>
+
+#include "intro/WholeNumber.h"
 
 namespace oxu::intro {
 namespace {
@@ -35,9 +36,9 @@ void FramingSpinners(console::Console& console) {
     while (leftColumn != 3 && rightColumn != 78) {
         console.setForeground(colour);
         for (std::size_t step = 0; step < spinnerSteps.size(); ++step) {
-            console.moveCursor(row, int(std::lround(leftColumn)));
+            console.moveCursor(row, wholeNumber(leftColumn));
             console.writeLine(spinnerSteps[step].left);
-            console.moveCursor(row, int(std::lround(rightColumn)));
+            console.moveCursor(row, wholeNumber(rightColumn));
             console.writeLine(spinnerSteps[step].right);
             console.pause(stepPause);
             // Three moves a turn: the bar of the last step turns in place at the next

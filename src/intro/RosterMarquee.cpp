@@ -1,9 +1,10 @@
 #include "intro/RosterMarquee.h"
 
 #include <array>
-#include <cmath>
 #include <string>
 #include <string_view>
+
+#include "intro/WholeNumber.h"
 
 namespace oxu::intro {
 namespace {
@@ -60,10 +61,10 @@ void RosterMarquee(console::Console& console) {
 
         for (float frameIndex = 1; frameIndex <= frameCount; frameIndex += 1) {
             console.moveCursor(windowRow, windowColumn);
-            console.setPaletteRegister(pulseRegister, std::int32_t(std::lround(pulseValue)));
+            console.setPaletteRegister(pulseRegister, wholeNumber(pulseValue));
             pulseStep = pulseStep == float(pulseCycle.size()) ? 1 : pulseStep + 1;
-            pulseValue = pulseCycle[std::size_t(std::lround(pulseStep)) - 1];
-            const std::size_t first = std::size_t(std::lround(frameIndex)) - 1;
+            pulseValue = pulseCycle[std::size_t(wholeNumber(pulseStep)) - 1];
+            const std::size_t first = std::size_t(wholeNumber(frameIndex)) - 1;
             console.writeText(std::string_view(rosterMessage).substr(first, windowWidth));
             console.pause(framePause);
             if (console.pollKey() == escape) return;
