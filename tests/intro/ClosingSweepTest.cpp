@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ExactClock.h"
 #include "IntroRunSupport.h"
 #include "intro/ClosingSweep.h"
 
@@ -11,8 +12,15 @@ using namespace testing;
 // Row 21 as the marquee leaves it over the test picture: the bars at columns 3 and 77 in
 // colour 8 and, after frames, the last frame in colour 1 with register 1 at that frame's
 // value; without frames the spinners' blanks and the faded title. Foreground 1.
+simulation::SimulatedPcConfig startingAt(std::int64_t hundredths) {
+    simulation::SimulatedPcConfig config;
+    config.startHundredths = hundredths;
+    return config;
+}
+
 struct SweepStage : ConsoleOnPc {
-    explicit SweepStage(bool marqueeDrewFrames) {
+    explicit SweepStage(bool marqueeDrewFrames, std::int64_t start = 0)
+        : ConsoleOnPc(startingAt(start)) {
         drawRowAsSpinnersLeaveIt(*this);
         console.setForeground(1);
         if (marqueeDrewFrames) {
@@ -40,7 +48,7 @@ struct RowModel {
 
 struct Shown {
     std::vector<std::uint8_t> cells;
-    double pause;
+    float pause;
 };
 
 // The row states the sweep shows, in order, with the pause each is held for.
@@ -50,58 +58,59 @@ std::vector<Shown> expectedCourse(const std::vector<std::uint8_t>& entry) {
     for (const std::uint8_t colour : {0x07, 0x0F, 0x07, 0x08}) {
         row.put(3, "\xB3", colour);
         row.put(77, "\xB3", colour);
-        course.push_back({row.cells, 0.1});
+        course.push_back({row.cells, 0.1f});
     }
     row.put(3, "/", 0x08);
     row.put(77, "\\", 0x08);
-    course.push_back({row.cells, 0.15});
+    course.push_back({row.cells, 0.15f});
     row.put(3, "-", 0x08);
     row.put(77, "-", 0x08);
-    course.push_back({row.cells, 0.1});
+    course.push_back({row.cells, 0.1f});
     for (int k = 1; k <= 38; ++k) {
         row.put(2 + k, " -", 0x08);
         row.put(78 - k, "- ", 0x08);
-        course.push_back({row.cells, 0.1});
+        course.push_back({row.cells, 0.1f});
     }
     row.put(40, " ", 0x00);
-    course.push_back({row.cells, 1.0});
+    course.push_back({row.cells, 1.0f});
     return course;
 }
 
 TEST(ClosingSweep, FlashesUnwindsAndSweepsTheRowFromBothEnds) {
-    SweepStage stage(true);
-    ClosingSweep(stage.console);
+    for (const std::int64_t start : pauseCheckStarts) {
+        SCOPED_TRACE("start at hundredth " + std::to_string(start));
+        SweepStage stage(true, start);
+        ClosingSweep(stage.console);
 
-    std::vector<simulation::RowState> shown;
-    for (const simulation::RowState& s : stage.pc.record().rowHistory(animationRow))
-        if (s.duration() > 0) shown.push_back(s);
-    const std::vector<Shown> course = expectedCourse(stage.entryRow);
-    // The stage starts at virtual time 0, right after its entry state was set up, so
-    // what shows is the course, then the cleared row.
-    ASSERT_EQ(shown.size(), course.size() + 1);
-    double total = 0;
-    for (std::size_t i = 0; i < course.size(); ++i) {
-        SCOPED_TRACE("state " + std::to_string(i + 1));
-        const simulation::RowState& s = shown[i];
-        EXPECT_EQ(s.cells, course[i].cells);
-        // A pause runs its length, or one hundredth more when the single-precision
-        // reading at its exact end falls a hair short of mark plus duration.
-        EXPECT_GE(s.duration(), course[i].pause - 1e-6);
-        EXPECT_LE(s.duration(), course[i].pause + 0.01 + 1e-6);
-        total += s.duration();
+        std::vector<simulation::RowState> shown;
+        for (const simulation::RowState& s : stage.pc.record().rowHistory(animationRow))
+            if (s.duration() > 0) shown.push_back(s);
+        const std::vector<Shown> course = expectedCourse(stage.entryRow);
+        // The stage starts at virtual time 0, right after its entry state was set up, so
+        // what shows is the course, then the cleared row.
+        ASSERT_EQ(shown.size(), course.size() + 1);
+        long total = 0;
+        for (std::size_t i = 0; i < course.size(); ++i) {
+            SCOPED_TRACE("state " + std::to_string(i + 1));
+            const simulation::RowState& s = shown[i];
+            EXPECT_EQ(s.cells, course[i].cells);
+            const long held = hundredthsIn(s.duration());
+            EXPECT_EQ(held, pauseHundredths(start + hundredthsIn(s.start), course[i].pause));
+            total += held;
+        }
+        EXPECT_GE(total, 545);
+        EXPECT_LE(total, 545 + 45);
+
+        // Landmarks: the first step blanks column 78 outside the frame; at the last step the
+        // right text wins, one hyphen at column 40 and none at 41.
+        const auto& step1 = shown[6].cells;
+        EXPECT_EQ(rowText(step1, 3, 4), " -");
+        EXPECT_EQ(rowText(step1, 77, 78), "- ");
+        const auto& step37 = shown[6 + 36].cells;
+        EXPECT_EQ(rowText(step37, 39, 42), " -- ");
+        const auto& step38 = shown[6 + 37].cells;
+        EXPECT_EQ(rowText(step38, 39, 42), " -  ");
     }
-    EXPECT_GE(total, 5.45 - 1e-6);
-    EXPECT_LE(total, 5.45 + 45 * 0.01 + 1e-6);
-
-    // Landmarks: the first step blanks column 78 outside the frame; at the last step the
-    // right text wins, one hyphen at column 40 and none at 41.
-    const auto& step1 = shown[6].cells;
-    EXPECT_EQ(rowText(step1, 3, 4), " -");
-    EXPECT_EQ(rowText(step1, 77, 78), "- ");
-    const auto& step37 = shown[6 + 36].cells;
-    EXPECT_EQ(rowText(step37, 39, 42), " -- ");
-    const auto& step38 = shown[6 + 37].cells;
-    EXPECT_EQ(rowText(step38, 39, 42), " -  ");
 }
 
 TEST(ClosingSweep, EndsOnTheCreditsAloneWithRegisterOneLeftAsFound) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ExactClock.h"
 #include "console/Console.h"
 #include "intro/FramingSpinners.h"
 #include "simulation/SimulatedPc.h"
@@ -131,29 +132,22 @@ TEST_F(FramingSpinnersRun, WritesOnlyColumnsThreeToThirtyOneAndFortyNineToSevent
     }
 }
 
-// 36 pauses of 0.1 s: on the exact clock each one ends on the first hundredth whose
-// single-precision reading reaches mark + 0.1f. That is 0.10 s when the reading of mark +
-// 0.10 rounds at least as high as the mark plus 0.1f (0.1000000015), and 0.11 s when it
-// rounds a little lower; no rounding error at these readings comes near a hundredth, so
-// no pause is shorter than 0.10 s or longer than 0.11 s.
+// 36 pauses of 0.1 s, each exactly as long as its mark and the clock's rounding make it.
 TEST_F(FramingSpinnersRun, PausesThirtySixTimesForATenthEach) {
     const std::vector<simulation::RowState> shown = shownStates();
     ASSERT_EQ(shown.size(), 36u);
-    std::vector<double> pauses;
-    for (std::size_t i = 0; i + 1 < shown.size(); ++i)
-        pauses.push_back(shown[i].duration());
-    pauses.push_back(pc.now() - shown.back().start);
-
-    double total = 0;
-    for (std::size_t i = 0; i < pauses.size(); ++i) {
-        EXPECT_GT(pauses[i], 0.10 - 1e-9) << "pause " << i + 1;
-        EXPECT_LT(pauses[i], 0.11 + 1e-9) << "pause " << i + 1;
-        total += pauses[i];
+    long total = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const double end = i + 1 < shown.size() ? shown[i].end : pc.now();
+        const long held = intro::hundredthsIn(end - shown[i].start);
+        EXPECT_EQ(held, intro::pauseHundredths(intro::hundredthsIn(shown[i].start), 0.1f))
+            << "pause " << i + 1;
+        total += held;
     }
-    EXPECT_NEAR(shown.front().start, entryTime, 1e-9);  // the first step is written at once
-    EXPECT_NEAR(pc.now() - entryTime, total, 1e-9);
-    EXPECT_GE(total, 3.6 - 1e-9);
-    EXPECT_LE(total, 3.96 + 1e-9);
+    EXPECT_EQ(shown.front().start, entryTime) << "the first step is written at once";
+    EXPECT_EQ(intro::hundredthsIn(pc.now() - entryTime), total);
+    EXPECT_GE(total, 360);
+    EXPECT_LE(total, 396);
 }
 
 }  // namespace

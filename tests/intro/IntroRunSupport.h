@@ -60,7 +60,8 @@ inline std::vector<std::uint8_t> pictureRow(int row) {
 
 // A console on a simulated PC after the program's start-up and the intro's first clear.
 struct ConsoleOnPc {
-    explicit ConsoleOnPc(const simulation::SimulatedPcConfig& config = {}) : pc(config), console(pc) {
+    explicit ConsoleOnPc(const simulation::SimulatedPcConfig& config = {})
+        : pc(config), console(pc) {
         frame::startUp(console, state);
         console.clearScreen();
     }
@@ -106,7 +107,8 @@ constexpr platform::BiosKey upArrowKey{0xE0, 0x48};  // the extended layout's ow
 constexpr platform::BiosKey breakKey{0x00, 0x00};
 
 // The state of a row shown at virtual time t.
-inline const simulation::RowState& stateAt(const std::vector<simulation::RowState>& history, double t) {
+inline const simulation::RowState& stateAt(const std::vector<simulation::RowState>& history,
+                                           double t) {
     for (const simulation::RowState& s : history)
         if (s.start <= t && t < s.end) return s;
     ADD_FAILURE() << "no row state at " << t;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ExactClock.h"
+#include "TitleFrames.h"
 #include "console/Console.h"
 #include "frame/Program.h"
 #include "intro/PictureAndTitle.h"
@@ -21,53 +23,24 @@ using platform::DisplayChangeKind;
 constexpr char picturePath[] = "C:\\OXU\\ZOVIVAV.DAT";
 constexpr std::uint32_t row21 = 0xB8000 + 20 * 160;
 
-// Durations on the exact clock, in its whole hundredths.
 long hundredths(double seconds) {
-    return std::lround(seconds * 100);
+    return hundredthsIn(seconds);
 }
-
-// A pause may end one hundredth late on the exact clock: its mark, its duration and the
-// readings are single-precision values, and a sum such as 0.1f + 0.15f lies just above
-// the reading 0.25, so that pause ends at the reading 0.26.
-void expectPause(double shownFor, double nominal) {
-    EXPECT_GE(hundredths(shownFor), hundredths(nominal));
-    EXPECT_LE(hundredths(shownFor), hundredths(nominal) + 1);
-}
-
-struct Frame {
-    const char* text;
-    std::optional<double> pause;
-};
-
-const std::array<Frame, 36> expectedFrames = {{
-    {"                 ", 0.15}, {"s                ", 0.15},         {"ts               ", 0.15},
-    {"nts              ", 0.15}, {"ents             ", 0.15},         {"sents            ", 0.15},
-    {"esents           ", 0.15}, {"resents          ", 0.15},         {"presents         ", 0.15},
-    {" presents        ", 0.15}, {"x presents       ", std::nullopt}, {"ux presents      ", 0.15},
-    {"lux presents     ", 0.15}, {"elux presents    ", 0.15},         {"relux presents   ", 0.15},
-    {"brelux presents  ", 0.15}, {"mbrelux presents ", 0.15},         {"ombrelux presents", 1.5},
-    {"mbrelux presents ", 0.15}, {"brelux presents a", 0.15},         {"relux presents an", 0.15},
-    {"elux presents an ", 0.15}, {"lux presents an o", 0.15},         {"ux presents an ox", 0.15},
-    {"x presents an oxu", 0.15}, {" presents an oxu ", 0.15},         {"presents an oxu p", 0.15},
-    {"resents an oxu pr", 0.15}, {"esents an oxu pro", 0.15},         {"sents an oxu prod", 0.15},
-    {"ents an oxu produ", 0.15}, {"nts an oxu produc", 0.15},         {"ts an oxu product", 0.15},
-    {"s an oxu producti", 0.15}, {" an oxu productio", 0.15},         {"an oxu production", 1.5},
-}};
 
 struct Write {
     std::string text;
     std::uint8_t attribute;
-    std::optional<double> pause;
+    std::optional<float> pause;
 };
 
 // The 36 frames in colour 15, then the fade in 7, 8 and 0.
 std::vector<Write> expectedWrites() {
     std::vector<Write> writes;
-    for (const Frame& f : expectedFrames)
+    for (const TitleFrame& f : titleFrames)
         writes.push_back({f.text, 0x0F, f.pause});
-    writes.push_back({"an oxu production", 0x07, 0.15});
-    writes.push_back({"an oxu production", 0x08, 0.15});
-    writes.push_back({"an oxu production", 0x00, 1.0});
+    writes.push_back({"an oxu production", 0x07, 0.15f});
+    writes.push_back({"an oxu production", 0x08, 0.15f});
+    writes.push_back({"an oxu production", 0x00, 1.0f});
     return writes;
 }
 
@@ -88,8 +61,14 @@ Bytes pictureRow21() {
     return Bytes(file.begin() + 7 + 20 * 160, file.begin() + 7 + 21 * 160);
 }
 
+simulation::SimulatedPcConfig startingAt(std::int64_t hundredths) {
+    simulation::SimulatedPcConfig config;
+    config.startHundredths = hundredths;
+    return config;
+}
+
 struct StageRun {
-    StageRun() : pc(simulation::SimulatedPcConfig{}), console(pc) {
+    explicit StageRun(std::int64_t start = 0) : pc(startingAt(start)), console(pc) {
         console.screen().probeDisplay();
         console.clearScreen();
         pc.addFile(picturePath, picture());
@@ -99,45 +78,52 @@ struct StageRun {
     console::Console console;
 };
 
+// Every pause lasts exactly what its mark and the clock's rounding give, at every start
+// time; frame 11 is followed by none.
 TEST(PictureAndTitle, WritesTheFramesAndFadeInOrderWithTheirColoursAndPauses) {
-    StageRun run;
-    PictureAndTitle(run.console);
-    const double stageEnd = run.pc.now();
+    for (const std::int64_t start : pauseCheckStarts) {
+        SCOPED_TRACE("start at hundredth " + std::to_string(start));
+        StageRun run(start);
+        PictureAndTitle(run.console);
+        const double stageEnd = run.pc.now();
+        const auto markAt = [&](double t) { return start + hundredths(t); };
 
-    const auto history = run.pc.record().rowHistory(21);
-    const Bytes pictureRow = pictureRow21();
-    const auto shown = std::find_if(history.begin(), history.end(),
-                                    [&](const auto& s) { return s.cells == pictureRow; });
-    ASSERT_NE(shown, history.end()) << "the picture never showed on row 21";
-    EXPECT_EQ(shown->start, 0.0);
-    expectPause(shown->duration(), 0.1);
+        const auto history = run.pc.record().rowHistory(21);
+        const Bytes pictureRow = pictureRow21();
+        const auto shown = std::find_if(history.begin(), history.end(),
+                                        [&](const auto& s) { return s.cells == pictureRow; });
+        ASSERT_NE(shown, history.end()) << "the picture never showed on row 21";
+        EXPECT_EQ(shown->start, 0.0);
+        EXPECT_EQ(hundredths(shown->duration()), pauseHundredths(start, 0.1f))
+            << "the bare picture";
 
-    const std::vector<Write> writes = expectedWrites();
-    ASSERT_EQ(std::size_t(history.end() - shown), writes.size() + 1);
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        const simulation::RowState& state = *(shown + 1 + std::ptrdiff_t(i));
-        const Write& w = writes[i];
-        SCOPED_TRACE(i < 36 ? "frame " + std::to_string(i + 1) : "fade " + std::to_string(i - 35));
-        EXPECT_EQ(state.text(32, 48), w.text);
-        for (int column = 1; column <= 80; ++column) {
-            if (column >= 32 && column <= 48) {
-                EXPECT_EQ(state.attribute(column), w.attribute) << "column " << column;
-            } else {
-                ASSERT_EQ(state.glyph(column), pictureRow[std::size_t(column - 1) * 2]);
-                ASSERT_EQ(state.attribute(column), pictureRow[std::size_t(column - 1) * 2 + 1]);
+        const std::vector<Write> writes = expectedWrites();
+        ASSERT_EQ(std::size_t(history.end() - shown), writes.size() + 1);
+        long total = hundredths(shown->duration());
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            const simulation::RowState& state = *(shown + 1 + std::ptrdiff_t(i));
+            const Write& w = writes[i];
+            SCOPED_TRACE(i < 36 ? "frame " + std::to_string(i + 1)
+                                : "fade " + std::to_string(i - 35));
+            EXPECT_EQ(state.text(32, 48), w.text);
+            for (int column = 1; column <= 80; ++column) {
+                if (column >= 32 && column <= 48) {
+                    EXPECT_EQ(state.attribute(column), w.attribute) << "column " << column;
+                } else {
+                    ASSERT_EQ(state.glyph(column), pictureRow[std::size_t(column - 1) * 2]);
+                    ASSERT_EQ(state.attribute(column), pictureRow[std::size_t(column - 1) * 2 + 1]);
+                }
             }
+            const long shownFor = hundredths(std::min(state.end, stageEnd) - state.start);
+            EXPECT_EQ(shownFor, w.pause ? pauseHundredths(markAt(state.start), *w.pause) : 0);
+            total += shownFor;
         }
-        const double shownFor = std::min(state.end, stageEnd) - state.start;
-        if (w.pause) {
-            expectPause(shownFor, *w.pause);
-        } else {
-            EXPECT_EQ(shownFor, 0.0) << "frame 11 is followed by no pause";
-        }
+        EXPECT_EQ(hundredths(stageEnd), total);
+        // 0.1 hold, 3.9 slide-in, 4.05 scroll, 1.3 fade; 39 pauses, none short, each at most
+        // a hundredth late.
+        EXPECT_GE(total, 935);
+        EXPECT_LE(total, 935 + 39);
     }
-
-    // 0.1 hold, 3.9 slide-in, 4.05 scroll, 1.3 fade; 39 pauses, each at most a hundredth late.
-    EXPECT_GE(hundredths(stageEnd), 935);
-    EXPECT_LE(hundredths(stageEnd), 935 + 39);
 }
 
 TEST(PictureAndTitle, EveryWriteLeavesTheCursorAtRow22Column1) {

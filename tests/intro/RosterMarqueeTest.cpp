@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "ExactClock.h"
 #include "IntroRunSupport.h"
 #include "fatal/FatalError.h"
 #include "intro/RosterMarquee.h"
@@ -12,12 +13,11 @@ namespace {
 using namespace testing;
 using platform::BiosKey;
 
-// Each pause ends at the first hundredth whose single-precision reading reaches the mark
-// plus 0.15 s; rounding the readings can make that reading fall a hair short, and then
-// the frame lasts one hundredth more.
-void expectFramePause(double seconds) {
-    EXPECT_GE(seconds, 0.15 - 1e-6);
-    EXPECT_LE(seconds, 0.16 + 1e-6);
+// A frame shows for its pause of 0.15 s, as long as its mark and the clock's rounding
+// make it (the runs here start at midnight).
+void expectFramePause(const ShownFrame& frame) {
+    EXPECT_EQ(hundredthsIn(frame.end - frame.start),
+              pauseHundredths(hundredthsIn(frame.start), 0.15f));
 }
 
 // Row 21 as the spinners leave it, over the test picture: the bars at columns 3 and 77,
@@ -72,7 +72,7 @@ TEST(RosterMarquee, PassesShowTheWholeMessageWithTheColourPulse) {
             ASSERT_EQ(frames[i].row.attribute(column), 0x01);
         expectFrameSurroundings(frames[i].row, stage.entryRow);
         EXPECT_EQ(frames[i].pulse, pulseCycle[std::size_t(n - 1) % 8]);
-        expectFramePause(frames[i].end - frames[i].start);
+        expectFramePause(frames[i]);
     }
 
     // Landmarks of a pass: the roster enters at the right edge, the joining message

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "ExactClock.h"
 #include "IntroRunSupport.h"
+#include "TitleFrames.h"
 #include "fatal/FatalError.h"
 #include "frame/Program.h"
 #include "intro/ClosingSweep.h"
@@ -246,8 +248,7 @@ void expectMarqueeFrames(const IntroRun& run, const HandOver& spinners, int draw
         EXPECT_EQ(f.row.glyph(3), barGlyph);
         EXPECT_EQ(f.row.glyph(77), barGlyph);
         EXPECT_EQ(f.pulse, pulseCycle[std::size_t(n - 1) % 8]);
-        EXPECT_GE(f.end - f.start, 0.15 - 1e-6);
-        EXPECT_LE(f.end - f.start, 0.16 + 1e-6);
+        EXPECT_EQ(hundredthsIn(f.end - f.start), pauseHundredths(hundredthsIn(f.start), 0.15f));
     }
     if (drawn > framesPerPass)
         expectStageLength(run.frames[framesPerPass].start - run.frames[0].start,
@@ -466,12 +467,8 @@ TEST(WholeRunOutput, RedirectedOutputGetsEveryTextTheIntroWrites) {
         expected += text;
         expected += "\r\n";
     };
-    const std::string titleLine = "ombrelux presents an oxu production";
-    const std::string opening = titleLine.substr(0, 17);
-    for (std::size_t k = 0; k <= 17; ++k)
-        line(opening.substr(17 - k) + std::string(17 - k, ' '));
-    for (std::size_t j = 1; j <= 18; ++j)
-        line(titleLine.substr(j, 17));
+    for (const TitleFrame& frame : titleFrames)
+        line(frame.text);
     for (int fade = 0; fade < 3; ++fade)
         line("an oxu production");
     for (int turn = 0; turn < 9; ++turn) {
