@@ -340,37 +340,43 @@ void clearAndLoad(Console& console) {
     console.loadPicture("ZOVIVAV.DAT");
 }
 
-TEST(LoadPictureRun, ShortDataLeaveTheirPartOfThePictureBehindTheReport) {
-    simulation::SimulatedPcConfig config;
-    config.outputIsConsole = false;
-    SimulatedPc pc(config);
+// Through the program: the report names the failure, what arrived of the picture stays
+// behind it, and the shutdown leaves no file open, also when a critical error left the
+// close to it.
+TEST(LoadPictureRun, FailuresReportTheirCodeAndLeaveNoFileOpen) {
     const Bytes art = pattern(4000);
-    pc.addFile(picturePath, concat(header(0xFD, 0xB800, 0, 4000), slice(art, 0, 2000)));
+    Bytes halfShown = blankScreen();
+    std::copy(art.begin(), art.begin() + 2000, halfShown.begin());
+    struct Case {
+        const char* name;
+        SimulatedFile file;
+        const char* report;
+        Bytes screen;
+    };
+    const Case cases[] = {
+        {"short data",
+         {concat(header(0xFD, 0xB800, 0, 4000), slice(art, 0, 2000)), {}, {}, 0},
+         "\r\nBad file mode in module ",
+         halfShown},
+        {"critical error in the data",
+         {concat(header(0xFD, 0xB800, 0, 4000), art), {}, crit(CriticalError::DriveNotReady), 7},
+         "\r\nDisk not ready in module ",
+         blankScreen()},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        simulation::SimulatedPcConfig config;
+        config.outputIsConsole = false;
+        SimulatedPc pc(config);
+        pc.addFile(picturePath, k.file);
 
-    EXPECT_EQ(frame::runProgram(pc, clearAndLoad), frame::exitcode::failure);
+        EXPECT_EQ(frame::runProgram(pc, clearAndLoad), frame::exitcode::failure);
 
-    Bytes expected = blankScreen();
-    std::copy(art.begin(), art.begin() + 2000, expected.begin());
-    EXPECT_EQ(Bytes(pc.shownCells().begin(), pc.shownCells().end()), expected);
-    const std::string out(pc.standardOutput().begin(), pc.standardOutput().end());
-    EXPECT_EQ(out.rfind("\r\nBad file mode in module ", 0), 0u) << out;
-    EXPECT_EQ(pc.openFiles(), 0u);
-}
-
-TEST(LoadPictureRun, CriticalErrorInTheDataLeavesTheCloseToTheShutdown) {
-    simulation::SimulatedPcConfig config;
-    config.outputIsConsole = false;
-    SimulatedPc pc(config);
-    pc.addFile(picturePath, SimulatedFile{concat(header(0xFD, 0xB800, 0, 4000), pattern(4000)),
-                                          {},
-                                          crit(CriticalError::DriveNotReady),
-                                          7});
-
-    EXPECT_EQ(frame::runProgram(pc, clearAndLoad), frame::exitcode::failure);
-
-    const std::string out(pc.standardOutput().begin(), pc.standardOutput().end());
-    EXPECT_EQ(out.rfind("\r\nDisk not ready in module ", 0), 0u) << out;
-    EXPECT_EQ(pc.openFiles(), 0u);
+        EXPECT_EQ(Bytes(pc.shownCells().begin(), pc.shownCells().end()), k.screen);
+        const std::string out(pc.standardOutput().begin(), pc.standardOutput().end());
+        EXPECT_EQ(out.rfind(k.report, 0), 0u) << out;
+        EXPECT_EQ(pc.openFiles(), 0u);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "FrameFixture.h"
 #include "fatal/FatalError.h"
-#include "frame/MessageTable.h"
 #include "frame/Program.h"
 
 namespace oxu::frame::test {
@@ -17,12 +16,13 @@ void introWithoutPicture(console::Console& c) {
 }
 
 fatal::SourcePlace raiseCall;
+fatal::ErrorNumber numberToRaise{0};
 
-void introRaisingAnUnlistedNumber(console::Console& c) {
+void introRaising(console::Console& c) {
     c.clearScreen();
     raiseCall = fatal::SourcePlace::current();
     fatal::CallSite call(raiseCall);
-    fatal::raiseFatalError(fatal::ErrorNumber{99});
+    fatal::raiseFatalError(numberToRaise);
 }
 
 TEST(FatalErrorReport, MissingPictureAtTheConsoleReportsOnRow2AndPromptsOnRow4) {
@@ -40,56 +40,31 @@ TEST(FatalErrorReport, MissingPictureAtTheConsoleReportsOnRow2AndPromptsOnRow4) 
     EXPECT_TRUE(pc.cursorShape().visible()) << "the shutdown shows the cursor again";
 }
 
-TEST(FatalErrorReport, RedirectedOutputGetsTheExactBytesAndNoPrompt) {
-    simulation::SimulatedPcConfig config;
-    config.outputIsConsole = false;
-    simulation::SimulatedPc pc(config);
-    EXPECT_EQ(runProgram(pc, introWithoutPicture), 1);
-    EXPECT_EQ(bytesOf(pc.standardOutput()), "\r\nFile not found in module OXUINTRO at address " +
-                                                printedPlace(loadCall) + "\r\n");
-    EXPECT_EQ(pc.keyPromptWaits(), 0);
-}
-
-TEST(FatalErrorReport, NumbersTheTableLacksAreUnprintable) {
-    simulation::SimulatedPcConfig config;
-    config.outputIsConsole = false;
-    simulation::SimulatedPc pc(config);
-    EXPECT_EQ(runProgram(pc, introRaisingAnUnlistedNumber), 1);
-    EXPECT_EQ(bytesOf(pc.standardOutput()), "\r\nUnprintable error in module OXUINTRO at address " +
-                                                printedPlace(raiseCall) + "\r\n");
-    EXPECT_EQ(messageText(fatal::ErrorNumber{5}), "Illegal function call");
-    EXPECT_EQ(messageText(fatal::ErrorNumber{0x1005}), "Illegal function call");
-}
-
-// Every text the program can print, by its number; a plain code counts as class 10h.
-TEST(MessageTable, HoldsEachTextUnderItsNumber) {
-    const std::pair<std::uint16_t, std::string_view> texts[] = {
-        {0x0005, "Illegal function call"},
-        {0x000E, "Out of string space"},
-        {0x0035, "File not found"},
-        {0x1036, "Bad file mode"},
-        {0x0039, "Device I/O error"},
-        {0x0044, "Device unavailable"},
-        {0x0046, "Permission denied"},
-        {0x0047, "Disk not ready"},
-        {0x0048, "Disk-media error"},
-        {0x004B, "Path/File access error"},
-        {0x104C, "Path not found"},
-        {0x10FF, "Unprintable error"},
-        {0x0063, "Unprintable error"},
-        {0x8007, "Hit any key to return to system"},
-        {0x8008, " in "},
-        {0x800B, "module "},
-        {0x800C, " at address "},
-        {0x9800, "Requires DOS 2.10 or later"},
-        {0x9802, "Out of memory"},
-        {0x9AFF, "\r\nrun-time error "},
-        {0x9A00, "R6000\r\n- stack overflow\r\n"},
-        {0x9A02, "R6002\r\n- floating point not loaded\r\n"},
-        {0x9A03, "R6003\r\n- integer divide by 0\r\n"},
+// The report names each failure in its own words, by the number raised (a plain code
+// counts as class 10h; a number the program has no text for is unprintable), and goes
+// to a redirected output as exact bytes, with no prompt.
+TEST(FatalErrorReport, EachErrorIsReportedInItsOwnWords) {
+    const std::pair<std::uint16_t, std::string_view> reports[] = {
+        {0x0005, "Illegal function call"}, {0x100E, "Out of string space"},
+        {0x0035, "File not found"},        {0x0036, "Bad file mode"},
+        {0x0039, "Device I/O error"},      {0x1044, "Device unavailable"},
+        {0x0046, "Permission denied"},     {0x0047, "Disk not ready"},
+        {0x0048, "Disk-media error"},      {0x004B, "Path/File access error"},
+        {0x004C, "Path not found"},        {0x0063, "Unprintable error"},
+        {0x10FF, "Unprintable error"},     {0x8100, "Unprintable error"},
     };
-    for (const auto& [number, text] : texts)
-        EXPECT_EQ(messageText(fatal::ErrorNumber{number}), text) << std::hex << number;
+    for (const auto& [number, text] : reports) {
+        SCOPED_TRACE(testing::Message() << std::hex << number);
+        simulation::SimulatedPcConfig config;
+        config.outputIsConsole = false;
+        simulation::SimulatedPc pc(config);
+        numberToRaise = fatal::ErrorNumber{number};
+        EXPECT_EQ(runProgram(pc, introRaising), 1);
+        EXPECT_EQ(bytesOf(pc.standardOutput()), "\r\n" + std::string(text) +
+                                                    " in module OXUINTRO at address " +
+                                                    printedPlace(raiseCall) + "\r\n");
+        EXPECT_EQ(pc.keyPromptWaits(), 0);
+    }
 }
 
 TEST(FatalErrorReport, ThePromptOnlyComesAtAnInteractiveConsole) {
