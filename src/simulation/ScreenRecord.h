@@ -60,7 +60,7 @@ class ScreenRecord {
     // The distinct states of a row (counted from 1) of the text page at `pageStart`
     // (a linear address), in order; the first is the state at the start. Writes at one
     // virtual instant give states that last no time: filter on duration() for what was shown.
-    std::vector<RowState> rowHistory(int row, std::uint32_t pageStart = 0xB8000,
+    std::vector<RowState> rowHistory(int row, std::uint32_t pageStart = platform::colourTextStart,
                                      int columns = 80) const;
     // Every value palette register `reg` was given, singly or with the whole palette.
     std::vector<PaletteSetting> paletteHistory(std::uint8_t reg) const;
