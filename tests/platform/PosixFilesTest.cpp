@@ -413,6 +413,9 @@ TEST_F(PosixFilesTest, NoFreeDescriptorIsTooManyOpenFiles) {
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit none = saved;
     none.rlim_cur = 0;
+    // A call before the limit: the undefined-behaviour sanitizer checks an object's type
+    // at its first call, through a pipe, which the limit would refuse.
+    EXPECT_EQ(files.openCount(), 0u);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
     const OpenResult opened = open("ZOVIVAV.DAT");
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
