@@ -35,7 +35,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::string artworkCredit = "artwork by fen mirow [oxu]";
 const std::string codeCredit = "coded by ombrelux [oxu]";
 const std::string keyPrompt = "Hit any key to return to system";
 const std::string missingPicture = "File not found";
@@ -337,9 +336,9 @@ TEST(ProcessEndToEnd, HandlesOnOtherTerminalsThanTheControllingOneAreRedirected)
     const auto status = run.waitEnd(60s);
     ASSERT_TRUE(endedNormally(status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
-    EXPECT_TRUE(waitFor([&] { return output.shows(artworkCredit); }, 5s));
+    EXPECT_TRUE(waitFor([&] { return output.shows(codeCredit); }, 5s));
     EXPECT_TRUE(screen.waitForDrawing()) << "the intro is drawn on the controlling terminal";
-    EXPECT_FALSE(screen.shows(artworkCredit)) << "the credits went to standard output only";
+    EXPECT_FALSE(screen.shows(codeCredit)) << "the credits went to standard output only";
     EXPECT_TRUE(sameSettings(screen.settings(), before));
 }
 
