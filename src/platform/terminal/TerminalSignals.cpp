@@ -166,6 +166,7 @@ TerminalSignals::~TerminalSignals() {
         ::sigaction(sig, &previous[sig], nullptr);
     ttyFd = -1;
     restoreLength = 0;
+    endSignal = 0;  // what was noted belonged to this run
     for (int& fd : wakePipe) {
         if (fd >= 0) ::close(fd);
         fd = -1;
