@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -163,6 +164,9 @@ void TerminalMachine::drainOutput() {
         if (fds[1].revents) signals_->drainWake();
         if (writer_->flush()) lastProgress = Clock::now();
     }
+    // Given up: what the terminal still holds of them is dropped too, so that closing it
+    // does not wait for a line that does not drain.
+    if (writer_->waiting()) ::tcflush(writer_->fd(), TCOFLUSH);
 }
 
 short TerminalMachine::ttyEvents() const {

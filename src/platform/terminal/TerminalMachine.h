@@ -28,7 +28,9 @@
 namespace oxu::platform::terminal {
 
 struct TerminalMachineOptions {
-    int ttyFd = -1;  // the terminal to draw on and read keys from; -1: headless
+    // The terminal to draw on and read keys from (set not to block while the machine
+    // has it); -1: headless.
+    int ttyFd = -1;
     bool closeTty = false;
     int inputFd = 0;
     int outputFd = 1;
