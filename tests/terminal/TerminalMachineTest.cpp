@@ -235,6 +235,141 @@ TEST(TerminalMachine, RedirectedHandlesGoToTheirFiles) {
     ::close(out[1]);
 }
 
+// A handle is the console only when it is the terminal drawn on, however it was opened;
+// another terminal, a pipe or a device is redirected, and so is every handle of a
+// machine that draws on none. Output follows: the teletype, or the handle's bytes.
+TEST(TerminalMachine, AHandleIsTheConsoleOnlyWhenItIsTheTerminalDrawnOn) {
+    Pty screen, other;
+    const int byName = ::open(::ttyname(screen.slave), O_RDWR | O_NOCTTY);
+    const int null = ::open("/dev/null", O_RDWR);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    struct Case {
+        const char* name;
+        bool drawn;
+        int fd;
+        bool characterDevice;
+        bool console;
+    };
+    const Case cases[] = {
+        {"the terminal drawn on", true, screen.slave, true, true},
+        {"the same terminal by its name", true, byName, true, true},
+        {"another terminal", true, other.slave, true, false},
+        {"a pipe", true, pipeFds[1], false, false},
+        {"a device", true, null, true, false},
+        {"a terminal, none drawn on", false, screen.slave, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::unique_ptr<TerminalMachine> m;
+        if (k.drawn) {
+            m = openOn(screen, "\x1b[?62c", k.fd, k.fd);
+        } else {
+            TerminalMachineOptions o;
+            o.inputFd = o.outputFd = k.fd;
+            o.handleSignals = false;
+            m = std::make_unique<TerminalMachine>(o);
+        }
+        for (const StdHandle h : {StdHandle::Input, StdHandle::Output}) {
+            const DeviceInfo info = m->deviceInfo(h);
+            EXPECT_EQ(info.characterDevice, k.characterDevice);
+            EXPECT_EQ(info.consoleInput, k.console);
+            EXPECT_EQ(info.consoleOutput, k.console);
+        }
+        const BiosPosition before = m->cursor(0).position;
+        m->writeCharacter('Q');
+        EXPECT_EQ(m->cursor(0).position != before, k.console) << "the teletype moved on";
+    }
+    EXPECT_NE(other.drain(1000).find('Q'), std::string::npos) << "the other terminal got it";
+
+    // Input from the other terminal is read from it, byte by byte.
+    auto m = openOn(screen, "\x1b[?62c", other.slave, screen.slave);
+    other.send("k\n");
+    std::uint8_t byte = 0;
+    EXPECT_EQ(m->read(standardInput, std::span(&byte, 1)).count, 1u);
+    EXPECT_EQ(byte, 'k');
+    for (const int fd : {byName, null, pipeFds[0], pipeFds[1]})
+        ::close(fd);
+}
+
+// While the terminal takes no output, frames do not queue up and nothing waits for it:
+// once it takes output again, the frame it could not take and then the latest state go
+// out, not every frame in between.
+TEST(TerminalMachine, ATerminalThatTakesNoOutputGetsOnlyTheLatestState) {
+    Pty pty;
+    auto m = openOn(pty, "\x1b[?62c");
+    std::string all = pty.drain();
+    auto frame = [&](int i) {
+        std::uint8_t row[160];
+        for (int c = 0; c < 80; ++c) {
+            row[2 * c] = std::uint8_t('a' + i % 26);
+            row[2 * c + 1] = 0x07;
+        }
+        m->writeMemory({0xB800, 0}, row);
+    };
+    frame(0);
+    m->idle();
+    const std::string first = pty.drain(1000);
+    all += first;
+
+    ASSERT_EQ(::tcflow(pty.slave, TCOOFF), 0);
+    constexpr int frames = 100;
+    auto drawer = std::async(std::launch::async, [&] {
+        for (int i = 1; i <= frames; ++i) {
+            frame(i);
+            m->idle();
+        }
+    });
+    if (drawer.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        ADD_FAILURE() << "a frame waited for the terminal";
+    ::tcflow(pty.slave, TCOON);
+    drawer.get();
+
+    std::string after;
+    for (int i = 0; i < 10; ++i) {
+        m->idle();
+        after += pty.drain(50);
+    }
+    EXPECT_LT(after.size(), 3 * first.size()) << "frames were queued";
+    all += after;
+    test::VtermTerminal vt(80, 25);
+    vt.feed(all);
+    for (int c = 0; c < 80; ++c)
+        ASSERT_EQ(vt.cell(0, c).glyph, char32_t('a' + frames % 26)) << "column " << c + 1;
+}
+
+// A write to a redirected output that takes nothing (a pipe nobody reads) waits, but an
+// ending signal ends that wait and the run.
+TEST(TerminalMachine, AnEndingSignalEndsAWriteToAFullPipe) {
+    Pty pty;
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    ::fcntl(out[1], F_SETFL, O_NONBLOCK);
+    const std::string chunk(4096, '.');
+    while (::write(out[1], chunk.data(), chunk.size()) > 0) {
+    }
+    ::fcntl(out[1], F_SETFL, 0);
+    auto m = openOn(pty, "\x1b[?62c", pty.slave, out[1]);
+    auto writer = std::async(std::launch::async, [&] {
+        try {
+            m->writeCharacter('x');
+            return 0;
+        } catch (const TerminalClosed& e) {
+            return e.signalNumber();
+        }
+    });
+    ::kill(::getpid(), SIGTERM);
+    if (writer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the write did not end";
+        char buf[65536];
+        while (::read(out[0], buf, sizeof buf) == sizeof buf) {
+        }
+    }
+    EXPECT_EQ(writer.get(), SIGTERM);
+    ::close(out[0]);
+    ::close(out[1]);
+}
+
 std::chrono::nanoseconds threadProcessorTime() {
     timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,17 +13,29 @@
 
 #include "platform/LocalTime.h"
 #include "platform/terminal/SessionBytes.h"
+#include "platform/terminal/StandardHandles.h"
 
 namespace oxu::platform::terminal {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr std::int64_t nanosPerHundredth = 10'000'000;
+// The end's wait for the terminal to take the last bytes: as long as it keeps taking
+// them, up to this long without progress; after an ending signal, this long at most.
+constexpr std::chrono::milliseconds endStallLimit = 1000ms;
+constexpr std::chrono::milliseconds endAfterSignalLimit = 30ms;
+
+int pollMillis(std::chrono::steady_clock::duration d) {
+    return int(std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(d).count()));
+}
 
 }  // namespace
 
 std::unique_ptr<TerminalMachine> TerminalMachine::open() {
+    keepStandardHandlesTaken();
     TerminalMachineOptions options;
-    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
         options.ttyFd = fd;
         options.closeTty = true;
@@ -39,11 +51,15 @@ TerminalMachine::Start TerminalMachine::start(const TerminalMachineOptions& opti
     s.setup.activePage = 0;
     s.setup.cursorShape = {6, 7};
     if (options.ttyFd >= 0) {
-        s.tty.reset(new Tty{options.ttyFd, options.closeTty, TtyMode(options.ttyFd), {}});
-        if (!s.tty->mode.valid()) {
+        const int flags = ::fcntl(options.ttyFd, F_GETFL);
+        s.tty.reset(new Tty{options.ttyFd, options.closeTty, flags, TtyMode(options.ttyFd), {}});
+        if (!s.tty->mode.valid() || flags < 0) {
             // Not a terminal after all: headless.
             if (options.closeTty) ::close(options.ttyFd);
             s.tty.reset();
+        } else {
+            // No write to the terminal may block: see TerminalWriter.
+            ::fcntl(options.ttyFd, F_SETFL, flags | O_NONBLOCK);
         }
     }
     // The handlers come before raw mode, so that a signal during the capability query
@@ -69,17 +85,28 @@ TerminalMachine::TerminalMachine(const TerminalMachineOptions& options, Start s)
       options_(options),
       tty_(std::move(s.tty)),
       signals_(std::move(s.signals)) {
+    // Decided once: a handle is the console when it is the terminal drawn on.
+    const std::optional<TerminalId> screen = tty_ ? examineHandle(tty_->fd).terminal : std::nullopt;
+    input_ = consoleInfo(examineHandle(options.inputFd), screen);
+    output_ = consoleInfo(examineHandle(options.outputFd), screen);
     if (!tty_) return;
     caps_ = tty_->caps;
     renderer_.emplace(caps_.renderer, caps_.columns, caps_.rows);
+    writer_.emplace(tty_->fd);
     if (signals_) signals_->setRestoreBytes(sessionEndBytes(caps_));
-    if (!writeAll(tty_->fd, sessionStartBytes(caps_))) hungUp_ = true;
+    writer_->send(sessionStartBytes(caps_));
+    if (writer_->gone()) hungUp_ = true;
     pushKeys(decoder_.feed(caps_.typedBytes, monotonicNow()));
 }
 
 TerminalMachine::~TerminalMachine() {
     restoreTerminal();
-    if (tty_ && tty_->close) ::close(tty_->fd);
+    if (!tty_) return;
+    if (tty_->close) {
+        ::close(tty_->fd);
+    } else {
+        ::fcntl(tty_->fd, F_SETFL, tty_->statusFlags);
+    }
 }
 
 DisplayImage TerminalMachine::image(bool showCursor) const {
@@ -96,24 +123,62 @@ DisplayImage TerminalMachine::image(bool showCursor) const {
 }
 
 void TerminalMachine::present() {
-    if (!renderer_ || hungUp_ || !dirty_) return;
-    dirty_ = false;
-    if (!textModeShown()) return;
-    const std::string bytes = renderer_->update(image(false));
-    if (!bytes.empty() && !writeAll(tty_->fd, bytes)) hungUp_ = true;
+    if (!writer_ || hungUp_) return;
+    writer_->flush();
+    // While the last update is still on its way, the changes since wait: the next update
+    // brings the terminal straight to the state of that moment.
+    if (!writer_->waiting() && dirty_) {
+        dirty_ = false;
+        if (textModeShown()) writer_->send(renderer_->update(image(false)));
+    }
+    if (writer_->gone()) hungUp_ = true;
 }
 
 void TerminalMachine::restoreTerminal() {
     if (restored_) return;
     restored_ = true;
-    if (tty_ && !hungUp_) {
+    if (writer_ && !hungUp_) {
         std::string out;
         if (renderer_ && textModeShown()) out = renderer_->update(image(true));
         out += sessionEndBytes(caps_);
-        writeAll(tty_->fd, out);
+        writer_->send(out);
+        drainOutput();
     }
     if (tty_) tty_->mode.restore();
     signals_.reset();
+}
+
+void TerminalMachine::drainOutput() {
+    using Clock = std::chrono::steady_clock;
+    auto lastProgress = Clock::now();
+    std::optional<Clock::time_point> cutOff;
+    while (writer_->waiting() && !writer_->gone()) {
+        const auto now = Clock::now();
+        if (!cutOff && signals_ && signals_->endingSignal()) cutOff = now + endAfterSignalLimit;
+        auto until = lastProgress + endStallLimit;
+        if (cutOff) until = std::min(until, *cutOff);
+        if (now >= until) break;
+        pollfd fds[2] = {{writer_->fd(), POLLOUT, 0}, {-1, POLLIN, 0}};
+        if (signals_) fds[1].fd = signals_->wakeFd();
+        ::poll(fds, 2, pollMillis(until - now));
+        if (fds[1].revents) signals_->drainWake();
+        if (writer_->flush()) lastProgress = Clock::now();
+    }
+    // Given up: what the terminal still holds of them is dropped too, so that closing it
+    // does not wait for a line that does not drain.
+    if (writer_->waiting()) ::tcflush(writer_->fd(), TCOFLUSH);
+}
+
+short TerminalMachine::ttyEvents() const {
+    return short(POLLIN | (writer_ && writer_->waiting() ? POLLOUT : 0));
+}
+
+void TerminalMachine::ttyPolled(short revents) {
+    if ((revents & POLLOUT) && writer_) {
+        writer_->flush();
+        if (writer_->gone()) hungUp_ = true;
+    }
+    if (!(revents & POLLIN) && (revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp_ = true;
 }
 
 void TerminalMachine::displayChanged(const DisplayChange&) {
@@ -139,7 +204,8 @@ void TerminalMachine::handleSignals() {
     const bool continued = signals_->takeContinued();
     if (continued) {
         tty_->mode.enterRaw();
-        if (!writeAll(tty_->fd, sessionStartBytes(caps_))) hungUp_ = true;
+        writer_->send(sessionStartBytes(caps_));
+        if (writer_->gone()) hungUp_ = true;
         renderer_->invalidate();
         dirty_ = true;
     }
@@ -186,7 +252,7 @@ void TerminalMachine::wait(std::optional<std::chrono::nanoseconds> timeout) {
     }
     pollfd fds[2];
     nfds_t n = 0;
-    if (tty_ && !hungUp_) fds[n++] = {tty_->fd, POLLIN, 0};
+    if (tty_ && !hungUp_) fds[n++] = {tty_->fd, ttyEvents(), 0};
     if (signals_ && signals_->wakeFd() >= 0) fds[n++] = {signals_->wakeFd(), POLLIN, 0};
     timespec ts{};
     if (timeout) {
@@ -199,7 +265,7 @@ void TerminalMachine::wait(std::optional<std::chrono::nanoseconds> timeout) {
         if (!fds[i].revents) continue;
         if (tty_ && fds[i].fd == tty_->fd) {
             ttyReadable = (fds[i].revents & POLLIN) != 0;
-            if (!ttyReadable) hungUp_ = true;  // hang-up or error without input
+            ttyPolled(fds[i].revents);
         } else {
             signals_->drainWake();
         }
@@ -239,11 +305,7 @@ void TerminalMachine::discardTypedKeys() {
 }
 
 DeviceInfo TerminalMachine::deviceInfo(StdHandle handle) {
-    const int fd = handle == StdHandle::Input ? options_.inputFd : options_.outputFd;
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return {false, false, false};
-    const bool console = ::isatty(fd) != 0;
-    return {S_ISCHR(st.st_mode), console, console};
+    return handle == StdHandle::Input ? input_ : output_;
 }
 
 DosTime TerminalMachine::timeOfDay() {
@@ -268,10 +330,10 @@ ReadResult TerminalMachine::readStandardInput(std::span<std::uint8_t> into) {
         handleSignals();  // after the update, which may find the terminal gone
         pollfd fds[3] = {{options_.inputFd, POLLIN, 0}, {-1, POLLIN, 0}, {-1, 0, 0}};
         if (signals_) fds[1].fd = signals_->wakeFd();
-        if (tty_ && !hungUp_) fds[2].fd = tty_->fd;
+        if (tty_ && !hungUp_) fds[2] = {tty_->fd, short(ttyEvents() & ~POLLIN), 0};
         if (::poll(fds, 3, -1) < 0 && errno != EINTR) return {0, {DosError::AccessDenied, {}}};
         if (fds[1].revents) signals_->drainWake();
-        if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
+        ttyPolled(fds[2].revents);
         // A closed handle (POLLNVAL) is read too, so that its error ends the wait.
         if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
         const ssize_t n = ::read(options_.inputFd, into.data(), into.size());
@@ -280,12 +342,21 @@ ReadResult TerminalMachine::readStandardInput(std::span<std::uint8_t> into) {
     }
 }
 
-bool TerminalMachine::outputIsConsole() {
-    return ::isatty(options_.outputFd) != 0;
-}
-
 void TerminalMachine::writeRedirectedOutput(std::uint8_t byte) {
-    while (::write(options_.outputFd, &byte, 1) < 0 && errno == EINTR) {
+    // The handle may take nothing for as long as it likes (a pipe nobody reads): the
+    // write waits for room first, beside the signals, so that a wait never hides one.
+    for (;;) {
+        handleSignals();
+        pollfd fds[3] = {{options_.outputFd, POLLOUT, 0}, {-1, POLLIN, 0}, {-1, 0, 0}};
+        if (signals_) fds[1].fd = signals_->wakeFd();
+        if (tty_ && !hungUp_) fds[2] = {tty_->fd, short(ttyEvents() & ~POLLIN), 0};
+        if (::poll(fds, 3, -1) < 0 && errno != EINTR) return;
+        if (fds[1].revents) signals_->drainWake();
+        ttyPolled(fds[2].revents);
+        if (!fds[0].revents) continue;
+        const ssize_t n = ::write(options_.outputFd, &byte, 1);
+        // A byte that the handle refuses is lost, as DOS loses it.
+        if (n == 1 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return;
     }
 }
 

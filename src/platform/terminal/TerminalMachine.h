@@ -3,7 +3,10 @@
 //
 // It draws on /dev/tty whether or not standard output is redirected; without a
 // controlling terminal it runs headless, keeping display memory and drawing nothing.
-// Screen updates go out when the program waits (idle, key waits) and at the end.
+// A standard handle is the console only when it is that same terminal; every other
+// handle, a terminal or not, is redirected. Screen updates go out when the program waits
+// (idle, key waits) and at the end, without ever blocking: while the terminal takes no
+// output the display's changes gather, and its latest state goes out once it can.
 // Every end puts the terminal back: the destructor after a normal end, a fatal error
 // or TerminalClosed; the signal handlers otherwise (see TerminalSignals).
 #pragma once
@@ -18,13 +21,16 @@
 #include "platform/terminal/TerminalCaps.h"
 #include "platform/terminal/TerminalClosed.h"
 #include "platform/terminal/TerminalSignals.h"
+#include "platform/terminal/TerminalWriter.h"
 #include "platform/terminal/TtyMode.h"
 #include "platform/terminal/VtRenderer.h"
 
 namespace oxu::platform::terminal {
 
 struct TerminalMachineOptions {
-    int ttyFd = -1;  // the terminal to draw on and read keys from; -1: headless
+    // The terminal to draw on and read keys from (set not to block while the machine
+    // has it); -1: headless.
+    int ttyFd = -1;
     bool closeTty = false;
     int inputFd = 0;
     int outputFd = 1;
@@ -34,7 +40,8 @@ struct TerminalMachineOptions {
 
 class TerminalMachine : public EmulatedPc {
   public:
-    // The machine on the controlling terminal, or headless when there is none.
+    // The machine of this process: closed standard handles kept taken first, then the
+    // controlling terminal, or headless when there is none.
     static std::unique_ptr<TerminalMachine> open();
 
     explicit TerminalMachine(const TerminalMachineOptions& options);
@@ -48,6 +55,7 @@ class TerminalMachine : public EmulatedPc {
     DosVersion dosVersion() override { return {5, 0}; }
     LowestLayerFault lowestLayerFault() override { return LowestLayerFault::None; }
     std::size_t grantedMemory() override { return 640 * 1024; }
+    // As found at the start.
     DeviceInfo deviceInfo(StdHandle handle) override;
     DosTime timeOfDay() override;
     void idle() override;
@@ -59,7 +67,8 @@ class TerminalMachine : public EmulatedPc {
     DosFiles& files() override { return files_; }
     // Waits for bytes, still ending the run on a signal or a hang-up of the terminal.
     ReadResult readStandardInput(std::span<std::uint8_t> into) override;
-    bool outputIsConsole() override;
+    bool outputIsConsole() override { return output_.consoleOutput; }
+    // Waits while the handle takes nothing, but ends the run on an ending signal.
     void writeRedirectedOutput(std::uint8_t byte) override;
     void discardTypedKeys() override;
 
@@ -67,6 +76,7 @@ class TerminalMachine : public EmulatedPc {
     struct Tty {
         int fd;
         bool close;
+        int statusFlags;  // the descriptor's flags before it was set not to block
         TtyMode mode;
         TerminalCaps caps;
     };
@@ -78,11 +88,19 @@ class TerminalMachine : public EmulatedPc {
     static Start start(const TerminalMachineOptions& options);
     TerminalMachine(const TerminalMachineOptions& options, Start start);
 
-    // Sends what changed on the display since the last update.
+    // Sends what changed on the display since the last update, once the terminal has
+    // taken the update before.
     void present();
     // Shows the last state with the cursor at the hardware cursor and visible, puts
     // back the terminal's colours, modes and settings. Runs once, from the destructor.
     void restoreTerminal();
+    // Waits for the bytes still on their way while the terminal takes them, but briefly
+    // once an ending signal has come.
+    void drainOutput();
+    // The terminal's poll events: input, and room for output while bytes wait.
+    short ttyEvents() const;
+    // After a poll of the terminal: writes what waits when there is room, notes a hang-up.
+    void ttyPolled(short revents);
     DisplayImage image(bool showCursor) const;
     // Handles the signals noted since the last call; throws TerminalClosed for an end.
     void handleSignals();
@@ -98,7 +116,10 @@ class TerminalMachine : public EmulatedPc {
     std::unique_ptr<Tty> tty_;
     TerminalCaps caps_;
     std::optional<VtRenderer> renderer_;
+    std::optional<TerminalWriter> writer_;
     std::unique_ptr<TerminalSignals> signals_;
+    DeviceInfo input_;
+    DeviceInfo output_;
     KeyDecoder decoder_;
     PosixFiles files_;
     bool dirty_ = true;

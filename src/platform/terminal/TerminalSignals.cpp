@@ -1,7 +1,9 @@
 #include "platform/terminal/TerminalSignals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,19 +40,43 @@ void wake() {
     }
 }
 
-// Async-signal-safe: write and tcsetattr only.
+// How long the handlers wait for a terminal that takes no output before they give up
+// the restore bytes.
+constexpr long restoreWaitNanos = 30'000'000;
+
+long nanosSince(const timespec& start) {
+    timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec);
+}
+
+// Async-signal-safe (fcntl, write, poll, clock_gettime, tcsetattr), and bounded: the
+// writes do not block, and a terminal that takes nothing gets a short wait, not more.
 void restoreNow() {
     if (ttyFd < 0) return;
+    const int flags = ::fcntl(ttyFd, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(ttyFd, F_SETFL, flags | O_NONBLOCK);
+    timespec start;
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
     const char* p = restoreBytes;
     sig_atomic_t left = restoreLength;
     while (left > 0) {
         const ssize_t n = ::write(ttyFd, p, std::size_t(left));
+        if (n > 0) {
+            p += n;
+            left -= sig_atomic_t(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        p += n;
-        left -= sig_atomic_t(n);
+        if (n < 0 && errno != EAGAIN) break;
+        const long remaining = restoreWaitNanos - nanosSince(start);
+        if (remaining <= 0) break;
+        pollfd out{ttyFd, POLLOUT, 0};
+        ::poll(&out, 1, int(remaining / 1'000'000) + 1);
     }
-    if (haveSaved) ::tcsetattr(ttyFd, TCSADRAIN, &savedSettings);
+    // Now, not after the output has drained: the terminal may never drain. The output
+    // settings are those of the start throughout, so nothing written changes meaning.
+    if (haveSaved) ::tcsetattr(ttyFd, TCSANOW, &savedSettings);
 }
 
 void onEndingSignal(int sig) {
@@ -140,6 +166,7 @@ TerminalSignals::~TerminalSignals() {
         ::sigaction(sig, &previous[sig], nullptr);
     ttyFd = -1;
     restoreLength = 0;
+    endSignal = 0;  // what was noted belonged to this run
     for (int& fd : wakePipe) {
         if (fd >= 0) ::close(fd);
         fd = -1;
@@ -167,6 +194,10 @@ void TerminalSignals::drainWake() {
 }
 
 int TerminalSignals::endingSignal() const {
+    return endSignal;
+}
+
+int endingSignalArrived() {
     return endSignal;
 }
 

@@ -5,7 +5,8 @@
 //   terminal. A second one before that restores the terminal at once and ends.
 // - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: the restore bytes prepared in advance
 //   are written and the settings put back (both async-signal-safe), then the signal
-//   takes its default course.
+//   takes its default course. The handlers' writes never block: a terminal that takes
+//   no output gets a wait of 30 ms, then the bytes are given up.
 // - SIGTSTP: the terminal is restored, then the process stops; SIGCONT notes that
 //   raw mode and a full redraw are due.
 // - SIGWINCH: notes that the size changed. SIGPIPE is ignored.
@@ -39,6 +40,10 @@ class TerminalSignals {
     bool takeResized();
     bool takeContinued();
 };
+
+// The ending signal received while handlers are installed, or 0; for waits outside the
+// machine (the capability query) that must not outlast it.
+int endingSignalArrived();
 
 // Ends the process by the signal's default action (so the parent sees it), after the
 // terminal has been restored.

@@ -1,5 +1,7 @@
 #include "platform/terminal/TtyMode.h"
 
+#include "platform/terminal/TerminalSignals.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -27,28 +29,32 @@ void TtyMode::enterRaw() {
     // Reads return what is there at once; waiting is done with poll.
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
-    while (tcsetattr(fd_, TCSADRAIN, &t) != 0 && errno == EINTR) {
+    // At once rather than after the output drained, which a stalled terminal never does;
+    // the output settings stay as they are, so no byte already written changes meaning.
+    while (tcsetattr(fd_, TCSANOW, &t) != 0 && errno == EINTR) {
     }
     raw_ = true;
 }
 
 void TtyMode::restore() {
     if (!saved_ || !raw_) return;
-    while (tcsetattr(fd_, TCSADRAIN, &*saved_) != 0 && errno == EINTR) {
+    while (tcsetattr(fd_, TCSANOW, &*saved_) != 0 && errno == EINTR) {
     }
     raw_ = false;
 }
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
+        if (endingSignalArrived()) return false;
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(std::size_t(n));
         } else if (n < 0 && errno == EINTR) {
             continue;
-        } else if (n < 0 && errno == EAGAIN) {
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Short waits: a signal that comes just before one is seen after it.
             pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, 100);
+            ::poll(&p, 1, 10);
         } else {
             return false;
         }

@@ -31,7 +31,7 @@ class TtyMode {
 };
 
 // Writes all of `bytes`, waiting while the terminal cannot take more; false when it is
-// gone (hang-up) or refuses.
+// gone (hang-up) or refuses, or once an ending signal has come (TerminalSignals).
 bool writeAll(int fd, std::string_view bytes);
 
 }  // namespace oxu::platform::terminal
