@@ -79,6 +79,17 @@ void restoreNow() {
     if (haveSaved) ::tcsetattr(ttyFd, TCSANOW, &savedSettings);
 }
 
+// Raises the signal with its default action, unblocked (also inside its own handler).
+// Async-signal-safe.
+void takeDefaultCourse(int sig) {
+    ::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+}
+
 void onEndingSignal(int sig) {
     const int saved = errno;
     if (endSignal != 0) {
@@ -101,12 +112,7 @@ void onCrash(int sig) {
 void onStop(int) {
     const int saved = errno;
     restoreNow();
-    ::signal(SIGTSTP, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(SIGTSTP);
+    takeDefaultCourse(SIGTSTP);
     // The process stops inside raise; once continued, the handler goes back in and the
     // machine is told to take raw mode and redraw.
     struct sigaction sa {};
@@ -214,12 +220,7 @@ bool TerminalSignals::takeContinued() {
 }
 
 void endBySignal(int signal) {
-    ::signal(signal, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(signal);
+    takeDefaultCourse(signal);
     _exit(128 + signal);
 }
 
