@@ -65,12 +65,9 @@ TerminalCaps castTerminalCaps() {
 std::string castText(const RecordedRun& run) {
     const TerminalCaps caps = castTerminalCaps();
     const json header = {
-        {"version", 2},
-        {"width", caps.columns},
-        {"height", caps.rows},
-        {"duration", run.end.seconds()},
-        {"title", "oxu-intro"},
-        {"env", {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}}},
+        {"version", 2},         {"width", caps.columns},
+        {"height", caps.rows},  {"duration", run.end.seconds()},
+        {"title", "oxu-intro"}, {"env", {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}}},
     };
     std::string text = header.dump() + "\n";
     text += eventLine({0}, sessionStartBytes(caps));

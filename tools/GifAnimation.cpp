@@ -107,8 +107,8 @@ class FrameMaker {
             const std::uint8_t index = shown_.at(p.x, p.y);
             const int x = (p.x - minX) * scale_, y = (p.y - minY) * scale_;
             for (int dy = 0; dy < scale_; ++dy)
-                std::fill_n(frame.pixels.begin() + std::ptrdiff_t(y + dy) * frame.width + x,
-                            scale_, index);
+                std::fill_n(frame.pixels.begin() + std::ptrdiff_t(y + dy) * frame.width + x, scale_,
+                            index);
         }
         return true;
     }

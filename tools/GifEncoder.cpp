@@ -32,8 +32,8 @@ ColourMap colourMap(const PaletteRegisters& colours) {
 }
 
 int appendBytes(GifFileType* gif, const GifByteType* bytes, int count) {
-    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes),
-                                                     std::size_t(count));
+    static_cast<std::string*>(gif->UserData)
+        ->append(reinterpret_cast<const char*>(bytes), std::size_t(count));
     return count;
 }
 
@@ -60,7 +60,8 @@ std::string stream(int width, int height, const PaletteRegisters& globalColours,
 
 GifEncoder::GifEncoder(int width, int height, const PaletteRegisters& globalColours)
     : width_(width), height_(height), globalColours_(globalColours) {
-    headSize_ = stream(width_, height_, globalColours_, [](GifFileType*) { return true; }).size() - 1;
+    headSize_ =
+        stream(width_, height_, globalColours_, [](GifFileType*) { return true; }).size() - 1;
 }
 
 std::string GifEncoder::head(bool loop) const {
@@ -87,8 +88,7 @@ std::string GifEncoder::image(const GifImage& image) const {
         control.TransparentColor = image.transparency ? transparentIndex : NO_TRANSPARENT_COLOR;
         GifByteType extension[4];
         EGifGCBToExtension(&control, extension);
-        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) ==
-            GIF_ERROR)
+        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_ERROR)
             return false;
         const ColourMap local =
             image.colours == globalColours_ ? nullptr : colourMap(image.colours);

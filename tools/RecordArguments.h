@@ -28,8 +28,8 @@ struct RecordArguments {
     bool help = false;  // --help: nothing else is looked at
     std::optional<std::filesystem::path> picture;
     Hundredths esc = defaultEsc;
-    Hundredths at;  // snapshot only, where it is required
-    int scale = 1;  // snapshot and gif
+    Hundredths at;      // snapshot only, where it is required
+    int scale = 1;      // snapshot and gif
     bool loop = false;  // gif
     std::filesystem::path output;
 };

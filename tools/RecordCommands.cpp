@@ -26,8 +26,8 @@ RunSettings runSettings(const RecordArguments& arguments, std::ostream& err) {
     return settings;
 }
 
-void writeRecording(RecordCommand command, const RecordArguments& arguments,
-                    const RecordedRun& run, const Cp437Font& font) {
+void writeRecording(RecordCommand command, const RecordArguments& arguments, const RecordedRun& run,
+                    const Cp437Font& font) {
     switch (command) {
         case RecordCommand::Snapshot:
             writePng(arguments.output, snapshotAt(run, arguments.at, font, arguments.scale));

@@ -37,8 +37,8 @@ void usage(std::ostream& to) {
           "Records the intro, run on a simulated PC with an exact clock.\n"
           "Commands:\n";
     for (const Command& command : commands)
-        to << "  " << command.name << std::string(10 - command.name.size(), ' ')
-           << command.summary << "\n";
+        to << "  " << command.name << std::string(10 - command.name.size(), ' ') << command.summary
+           << "\n";
 }
 
 }  // namespace
