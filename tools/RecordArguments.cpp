@@ -38,7 +38,10 @@ bool accepts(RecordCommand command, Option option) {
 }
 
 std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    std::string out(1, '\'');
+    out.append(text);
+    out += '\'';
+    return out;
 }
 
 // Seconds from the start of the run, taken to the nearest hundredth.
