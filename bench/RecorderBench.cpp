@@ -40,13 +40,14 @@ void BM_RunOnTheSimulatedPc(benchmark::State& state) {
 BENCHMARK(BM_RunOnTheSimulatedPc)->Unit(benchmark::kMillisecond);
 
 void BM_Gif(benchmark::State& state) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("oxu-bench-" + std::to_string(::getpid()) + ".gif");
     const int scale = int(state.range(0));
-    for (auto _ : state)
-        writeGif(path, shippedRun(), font(), {scale, false});
-    state.counters["bytes"] = double(std::filesystem::file_size(path));
-    std::filesystem::remove(path);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string gif = animatedGif(shippedRun(), font(), {scale, false});
+        bytes = gif.size();
+        benchmark::DoNotOptimize(gif);
+    }
+    state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_Gif)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -10,7 +10,6 @@
 #include "tools/BlinkPhase.h"
 #include "tools/GifEncoder.h"
 #include "tools/PictureRenderer.h"
-#include "tools/ToolFiles.h"
 
 namespace oxu::tools {
 namespace {
@@ -205,8 +204,8 @@ class ImageQueue {
 
 }  // namespace
 
-void writeGif(const std::filesystem::path& path, const RecordedRun& run, const Cp437Font& font,
-              const GifSettings& settings) {
+std::string animatedGif(const RecordedRun& run, const Cp437Font& font,
+                        const GifSettings& settings) {
     const std::vector<ShownScreen>& screens = run.screens;
     const GifEncoder encoder(renderedWidth * settings.scale, renderedHeight * settings.scale,
                              screens.front().palette);
@@ -228,7 +227,7 @@ void writeGif(const std::filesystem::path& path, const RecordedRun& run, const C
     }
     queue.finish(settings.loop ? loopHold : Hundredths{0});
     file += GifEncoder::trailer;
-    writeFile(path, file);
+    return file;
 }
 
 }  // namespace oxu::tools

@@ -4,7 +4,7 @@
 // screen stood. Blinking cells blink at the VGA's rate.
 #pragma once
 
-#include <filesystem>
+#include <string>
 
 #include "tools/Hundredths.h"
 #include "tools/IntroRecording.h"
@@ -21,8 +21,7 @@ struct GifSettings {
 // again. Played once, the last image stays.
 inline constexpr Hundredths loopHold{300};
 
-// A file that cannot be written is a ToolError.
-void writeGif(const std::filesystem::path& path, const RecordedRun& run, const Cp437Font& font,
-              const GifSettings& settings);
+// The whole file.
+std::string animatedGif(const RecordedRun& run, const Cp437Font& font, const GifSettings& settings);
 
 }  // namespace oxu::tools

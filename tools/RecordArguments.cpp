@@ -127,7 +127,8 @@ std::string commandHelp(RecordCommand command) {
                 "[--picture FILE] OUT.png\n"
                 "The screen at one moment of the intro's run as a PNG: 8x16 glyphs, 640x400\n"
                 "pixels times N, the palette registers and the blink phase of that moment.\n"
-                "  --at SECONDS     the moment, counted from the start of the run\n";
+                "  --at SECONDS     the moment, counted from the start of the run (past its\n"
+                "                   end: the screen the run left)\n";
             break;
         case RecordCommand::Gif:
             text =

@@ -33,7 +33,7 @@ void writeRecording(RecordCommand command, const RecordArguments& arguments, con
             writePng(arguments.output, snapshotAt(run, arguments.at, font, arguments.scale));
             return;
         case RecordCommand::Gif:
-            writeGif(arguments.output, run, font, {arguments.scale, arguments.loop});
+            writeFile(arguments.output, animatedGif(run, font, {arguments.scale, arguments.loop}));
             return;
         case RecordCommand::Cast:
             writeFile(arguments.output, castText(run));

@@ -5,7 +5,7 @@
 #include "GifReading.h"
 #include "RecordSupport.h"
 #include "ScratchDirectory.h"
-#include "tools/ToolError.h"
+#include "tools/ToolFiles.h"
 
 namespace oxu::tools {
 namespace {
@@ -80,7 +80,7 @@ RgbImage expectGifFollowsRecord(const RecordedRun& run, const std::filesystem::p
 TEST(GifAnimation, FollowsTheRecordOfAWholeRunAndEndsOnTheCredits) {
     const ScratchDirectory scratch;
     const RecordedRun& run = shippedRun();
-    writeGif(scratch.path() / "intro.gif", run, unifont(), {});
+    writeFile(scratch.path() / "intro.gif", animatedGif(run, unifont(), {}));
     const RgbImage lastPicture = expectGifFollowsRecord(run, scratch.path() / "intro.gif", 25);
     RecordedState credits;
     credits.cells = creditsScreen();
@@ -91,7 +91,7 @@ TEST(GifAnimation, FollowsTheRecordOfAWholeRunAndEndsOnTheCredits) {
 TEST(GifAnimation, BlinksAtTheVgasRate) {
     const ScratchDirectory scratch;
     const RecordedRun& run = blinkingRun();
-    writeGif(scratch.path() / "blink.gif", run, unifont(), {});
+    writeFile(scratch.path() / "blink.gif", animatedGif(run, unifont(), {}));
     // Every fifth picture: both phases in turn.
     expectGifFollowsRecord(run, scratch.path() / "blink.gif", 5);
 }
@@ -99,8 +99,8 @@ TEST(GifAnimation, BlinksAtTheVgasRate) {
 TEST(GifAnimation, LoopsAndScalesWhenAsked) {
     const ScratchDirectory scratch;
     const RecordedRun& run = blinkingRun();
-    writeGif(scratch.path() / "once.gif", run, unifont(), {});
-    writeGif(scratch.path() / "loop.gif", run, unifont(), {3, true});
+    writeFile(scratch.path() / "once.gif", animatedGif(run, unifont(), {}));
+    writeFile(scratch.path() / "loop.gif", animatedGif(run, unifont(), {3, true}));
     RgbImage once(1, 1), looped(1, 1);
     const auto playedOnce =
         playGif(scratch.path() / "once.gif", [&](std::size_t, const RgbImage& p) { once = p; });
@@ -118,11 +118,6 @@ TEST(GifAnimation, LoopsAndScalesWhenAsked) {
     for (int y = 0; y < 1200; ++y)
         for (int x = 0; x < 1920; ++x)
             ASSERT_EQ(looped.at(x, y), once.at(x / 3, y / 3)) << x << "," << y;
-}
-
-TEST(GifAnimation, AnOutputThatCannotBeWrittenIsAToolError) {
-    EXPECT_THROW(writeGif("/nonexistent-directory/intro.gif", blinkingRun(), unifont(), {}),
-                 ToolError);
 }
 
 }  // namespace

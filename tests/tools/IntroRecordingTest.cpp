@@ -42,6 +42,9 @@ struct MissingPictureCase {
     Hundredths esc;
     Hundredths end;  // the key prompt is answered then, and the program ends
 };
+void PrintTo(const MissingPictureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MissingPicture : public ::testing::TestWithParam<MissingPictureCase> {};
 

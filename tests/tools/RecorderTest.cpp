@@ -29,9 +29,13 @@ Outcome record(const std::vector<std::string>& args) {
 }
 
 struct BadArguments {
+    const char* name;
     std::vector<std::string> args;
     std::string named;  // what the message must name
 };
+void PrintTo(const BadArguments& b, std::ostream* os) {
+    *os << b.name;
+}
 
 class Recorder : public ::testing::TestWithParam<BadArguments> {};
 
@@ -45,21 +49,23 @@ TEST_P(Recorder, RefusesABadArgumentWithExit2AndOneLineNamingIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Recorder,
-    ::testing::Values(BadArguments{{"film", "out.gif"}, "'film'"},
-                      BadArguments{{"snapshot", "out.png"}, "--at"},
-                      BadArguments{{"snapshot", "--at", "soon", "out.png"}, "--at 'soon'"},
-                      BadArguments{{"snapshot", "--at=-1", "out.png"}, "--at '-1'"},
-                      BadArguments{{"snapshot", "--at", "nan", "out.png"}, "--at 'nan'"},
-                      BadArguments{{"gif", "--esc", "3601", "out.gif"}, "--esc '3601'"},
-                      BadArguments{{"gif", "--esc"}, "'--esc' needs a value"},
-                      BadArguments{{"gif", "--scale", "0", "out.gif"}, "--scale '0'"},
-                      BadArguments{{"gif", "--scale=1.5", "out.gif"}, "--scale '1.5'"},
-                      BadArguments{{"gif", "--loop=yes", "out.gif"}, "'--loop'"},
-                      BadArguments{{"cast", "--scale", "2", "out.cast"}, "'--scale'"},
-                      BadArguments{{"cast", "--loop", "out.cast"}, "'--loop'"},
-                      BadArguments{{"cast", "--picture=", "out.cast"}, "--picture"},
-                      BadArguments{{"gif"}, "output file"},
-                      BadArguments{{"gif", "a.gif", "b.gif"}, "'b.gif'"}));
+    ::testing::Values(
+        BadArguments{"UnknownCommand", {"film", "out.gif"}, "'film'"},
+        BadArguments{"SnapshotWithoutMoment", {"snapshot", "out.png"}, "--at"},
+        BadArguments{"MomentNotANumber", {"snapshot", "--at", "soon", "out.png"}, "--at 'soon'"},
+        BadArguments{"MomentBeforeTheStart", {"snapshot", "--at=-1", "out.png"}, "--at '-1'"},
+        BadArguments{"MomentNotFinite", {"snapshot", "--at", "nan", "out.png"}, "--at 'nan'"},
+        BadArguments{"EscPastAnHour", {"gif", "--esc", "3601", "out.gif"}, "--esc '3601'"},
+        BadArguments{"OptionWithoutValue", {"gif", "--esc"}, "'--esc' needs a value"},
+        BadArguments{"ScaleZero", {"gif", "--scale", "0", "out.gif"}, "--scale '0'"},
+        BadArguments{"ScaleNotWhole", {"gif", "--scale=1.5", "out.gif"}, "--scale '1.5'"},
+        BadArguments{"FlagWithValue", {"gif", "--loop=yes", "out.gif"}, "'--loop'"},
+        BadArguments{"ScaleOfACast", {"cast", "--scale", "2", "out.cast"}, "'--scale'"},
+        BadArguments{"LoopOfACast", {"cast", "--loop", "out.cast"}, "'--loop'"},
+        BadArguments{"EmptyPictureName", {"cast", "--picture=", "out.cast"}, "--picture"},
+        BadArguments{"NoOutput", {"gif"}, "output file"},
+        BadArguments{"TwoOutputs", {"gif", "a.gif", "b.gif"}, "'b.gif'"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecorderCommandLine, AnOutputThatCannotBeWrittenIsExit2NamingIt) {
     const std::string picture = std::getenv("OXU_PICTURE");
