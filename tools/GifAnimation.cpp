@@ -134,10 +134,9 @@ class ImageQueue {
   public:
     ImageQueue(const GifEncoder& encoder, std::string& file) : encoder_(encoder), file_(file) {}
 
-    // `frame` is taken over.
-    void push(Frame& frame) {
+    void push(Frame frame) {
         if (pending_) queue(frame.start - pendingFrame_.start);
-        std::swap(pendingFrame_, frame);
+        pendingFrame_ = std::move(frame);
         pending_ = true;
     }
     void finish(Hundredths lastHold) {
@@ -154,7 +153,6 @@ class ImageQueue {
         pendingFrame_.delay = int(std::min<std::int64_t>(left, maxGifDelay));
         left -= pendingFrame_.delay;
         batch_.push_back(std::move(pendingFrame_));
-        pendingFrame_ = Frame{};
         // Longer than one image can stand: transparent single pixels carry the rest.
         while (left > 0) {
             Frame keep;
@@ -221,7 +219,8 @@ std::string animatedGif(const RecordedRun& run, const Cp437Font& font,
         const bool blinks = !last && hasBlinkingCell(screen.cells);
         for (Hundredths moment = screen.time; last || moment < screens[i + 1].time;
              moment = nextBlinkChange(moment)) {
-            if (maker.next(screen, blinkPhaseAt(moment), moment, frame)) queue.push(frame);
+            if (maker.next(screen, blinkPhaseAt(moment), moment, frame))
+                queue.push(std::move(frame));
             if (!blinks) break;
         }
     }
