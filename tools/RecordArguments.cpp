@@ -10,13 +10,13 @@ namespace {
 
 enum class Option : std::uint8_t { At, Esc, Scale, Picture, Loop };
 
-struct OptionSpec {
+struct KnownOption {
     Option option;
     std::string_view name;
     bool takesValue;
 };
 
-constexpr OptionSpec options[] = {
+constexpr KnownOption options[] = {
     {Option::At, "--at", true},       {Option::Esc, "--esc", true},
     {Option::Scale, "--scale", true}, {Option::Picture, "--picture", true},
     {Option::Loop, "--loop", false},
@@ -186,15 +186,15 @@ ParsedArguments parseRecordArguments(RecordCommand command, std::span<const std:
         }
         const std::size_t equals = word.find('=');
         const std::string_view name = word.substr(0, equals);
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : options)
-            if (s.name == name) spec = &s;
-        if (!spec || !accepts(command, spec->option)) {
+        const KnownOption* known = nullptr;
+        for (const KnownOption& s : options)
+            if (s.name == name) known = &s;
+        if (!known || !accepts(command, known->option)) {
             parsed.error = "unknown option " + quoted(name);
             return parsed;
         }
         std::string_view value;
-        if (!spec->takesValue) {
+        if (!known->takesValue) {
             if (equals != std::string_view::npos) {
                 parsed.error = "option " + quoted(name) + " takes no value";
                 return parsed;
@@ -207,9 +207,9 @@ ParsedArguments parseRecordArguments(RecordCommand command, std::span<const std:
             parsed.error = "option " + quoted(name) + " needs a value";
             return parsed;
         }
-        parsed.error = apply(arguments, spec->option, name, value);
+        parsed.error = apply(arguments, known->option, name, value);
         if (!parsed.error.empty()) return parsed;
-        atGiven = atGiven || spec->option == Option::At;
+        atGiven = atGiven || known->option == Option::At;
     }
     if (command == RecordCommand::Snapshot && !atGiven) {
         parsed.error = "the moment is missing: --at SECONDS";
