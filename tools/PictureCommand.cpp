@@ -1,28 +1,13 @@
 #include "tools/PictureCommand.h"
 
-#include <fstream>
-#include <iterator>
-#include <vector>
-
 #include "tools/PictureFile.h"
 #include "tools/PictureRenderer.h"
 #include "tools/PngWriter.h"
 #include "tools/ToolError.h"
+#include "tools/ToolFiles.h"
 #include "tools/UnifontFont.h"
 
 namespace oxu::tools {
-namespace {
-
-std::vector<std::uint8_t> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ToolError(path + ": cannot open");
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>()};
-    if (in.bad()) throw ToolError(path + ": cannot read");
-    return bytes;
-}
-
-}  // namespace
 
 int runPictureCommand(std::span<const std::string> args, std::ostream& err) {
     if (args.size() != 2) {
@@ -30,7 +15,7 @@ int runPictureCommand(std::span<const std::string> args, std::ostream& err) {
         return 2;
     }
     try {
-        const DecodedPicture picture = decodePicture(readBytes(args[0]));
+        const DecodedPicture picture = decodePicture(readFileBytes(args[0]));
         if (picture.bytesPresent < picture.bytesAnnounced)
             err << "oxu-record: " << args[0] << ": warning: header announces "
                 << picture.bytesAnnounced << " bytes, the file holds " << picture.bytesPresent

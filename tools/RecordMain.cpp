@@ -1,40 +1,12 @@
-// oxu-record: renders what the intro shows to image files, one subcommand a kind of input.
-#include <array>
+// oxu-record: records the intro, run on the simulated PC, as pictures, an animated GIF
+// or a terminal recording, and renders picture files.
 #include <iostream>
-#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "tools/PictureCommand.h"
-
-namespace {
-
-struct Subcommand {
-    std::string_view name;
-    std::string_view synopsis;
-    int (*run)(std::span<const std::string> args, std::ostream& err);
-};
-
-constexpr std::array subcommands = {
-    Subcommand{"picture", "picture FILE OUT.png   render a picture file (80x25) as a PNG",
-               oxu::tools::runPictureCommand},
-};
-
-int usage() {
-    std::cerr << "usage: oxu-record COMMAND ARGS...\n";
-    for (const Subcommand& command : subcommands)
-        std::cerr << "  oxu-record " << command.synopsis << "\n";
-    return 2;
-}
-
-}  // namespace
+#include "tools/Recorder.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
-    const std::vector<std::string> args(argv + 2, argv + argc);
-    for (const Subcommand& command : subcommands)
-        if (command.name == argv[1]) return command.run(args, std::cerr);
-    std::cerr << "oxu-record: unknown command '" << argv[1] << "'\n";
-    return usage();
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return oxu::tools::runRecorder(args, std::cout, std::cerr);
 }

@@ -1,0 +1,156 @@
+#include "RecordSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace oxu::tools::testing {
+namespace {
+
+constexpr std::uint32_t pageStart = 0xB8000;
+
+// The colours a cell's pixels take: where its glyph is lit, and where it is not.
+struct CellColours {
+    platform::Rgb lit;
+    platform::Rgb unlit;
+};
+
+CellColours coloursOf(const RecordedState& state, const PictureCell& cell, bool blinkShown) {
+    const std::uint8_t background = (cell.attribute >> 4) & 7;
+    const bool hidden = (cell.attribute & 0x80) && !blinkShown;
+    const std::uint8_t foreground = hidden ? background : cell.attribute & 0x0F;
+    return {platform::egaToRgb(state.palette[foreground]),
+            platform::egaToRgb(state.palette[background])};
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> shippedPicture() {
+    const char* path = std::getenv("OXU_PICTURE");
+    EXPECT_NE(path, nullptr) << "OXU_PICTURE names the built ZOVIVAV.DAT";
+    std::ifstream in(path ? path : "", std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const Cp437Font& unifont() {
+    static const Cp437Font font = UnifontFont::load(UnifontFont::defaultPath()).cp437Font();
+    return font;
+}
+
+std::vector<RecordedState> replayRecord(const simulation::ScreenRecord& record) {
+    RecordedState state;
+    for (int row = 1; row <= screenRows; ++row) {
+        const simulation::RowState first = record.rowHistory(row).front();
+        for (int column = 1; column <= screenColumns; ++column)
+            state.cells[cellIndex(row, column)] = {first.glyph(column), first.attribute(column)};
+    }
+    std::vector<RecordedState> states;
+    const auto& events = record.events();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const simulation::ScreenEvent& e = events[i];
+        if (e.kind == platform::DisplayChangeKind::Memory) {
+            for (std::size_t b = 0; b < e.bytes.size(); ++b) {
+                const std::uint32_t at = e.linear + std::uint32_t(b);
+                if (at < pageStart || at >= pageStart + pageBytes) continue;
+                const std::size_t offset = at - pageStart;
+                PictureCell& cell = state.cells[offset / 2];
+                (offset % 2 ? cell.attribute : cell.glyph) = e.bytes[b];
+            }
+        }
+        std::copy_n(e.palette.begin(), 16, state.palette.begin());
+        const std::int64_t h = std::llround(e.time * 100);
+        if (i + 1 < events.size() && std::llround(events[i + 1].time * 100) == h) continue;
+        state.start = h;
+        states.push_back(state);
+    }
+    return states;
+}
+
+const RecordedState& stateAt(const std::vector<RecordedState>& states, std::int64_t h) {
+    const auto after =
+        std::upper_bound(states.begin(), states.end(), h,
+                         [](std::int64_t t, const RecordedState& s) { return t < s.start; });
+    EXPECT_NE(after, states.begin()) << "no state at " << h;
+    return after == states.begin() ? states.front() : *std::prev(after);
+}
+
+RgbImage pictureOf(const RecordedState& state, bool blinkShown) {
+    RgbImage picture(640, 400);
+    for (int row = 1; row <= screenRows; ++row)
+        for (int column = 1; column <= screenColumns; ++column) {
+            const PictureCell& cell = state.cells[cellIndex(row, column)];
+            const CellColours colours = coloursOf(state, cell, blinkShown);
+            const GlyphBitmap& glyph = unifont()[cell.glyph];
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 8; ++x)
+                    picture.set(
+                        (column - 1) * 8 + x, (row - 1) * 16 + y,
+                        (glyph[std::size_t(y)] >> (7 - x)) & 1 ? colours.lit : colours.unlit);
+        }
+    return picture;
+}
+
+bool looksTheSame(const RecordedState& a, bool blinkShownA, const RecordedState& b,
+                  bool blinkShownB) {
+    for (std::size_t i = 0; i < screenCellCount; ++i) {
+        const CellColours ca = coloursOf(a, a.cells[i], blinkShownA);
+        const CellColours cb = coloursOf(b, b.cells[i], blinkShownB);
+        if (a.cells[i].glyph == b.cells[i].glyph && ca.lit == cb.lit && ca.unlit == cb.unlit)
+            continue;
+        const GlyphBitmap& ga = unifont()[a.cells[i].glyph];
+        const GlyphBitmap& gb = unifont()[b.cells[i].glyph];
+        for (std::size_t y = 0; y < 16; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool litA = (ga[y] >> x) & 1, litB = (gb[y] >> x) & 1;
+                if ((litA ? ca.lit : ca.unlit) != (litB ? cb.lit : cb.unlit)) return false;
+            }
+    }
+    return true;
+}
+
+bool hasBlinkingCell(const RecordedState& state) {
+    return std::any_of(state.cells.begin(), state.cells.end(),
+                       [](const PictureCell& c) { return (c.attribute & 0x80) != 0; });
+}
+
+std::string rowText(const RecordedState& state, int row) {
+    std::string text;
+    for (int column = 1; column <= screenColumns; ++column)
+        text += char(state.cells[cellIndex(row, column)].glyph);
+    return text;
+}
+
+ScreenCells creditsScreen() {
+    ScreenCells cells;
+    cells.fill({' ', 0x00});
+    const std::string lines[] = {"artwork by fen mirow [oxu]", "coded by ombrelux [oxu]"};
+    for (int row = 1; row <= 2; ++row)
+        for (std::size_t c = 0; c < lines[row - 1].size(); ++c)
+            cells[cellIndex(row, int(c) + 1)] = {std::uint8_t(lines[row - 1][c]), 0x07};
+    return cells;
+}
+
+std::vector<std::uint8_t> blinkingPicture() {
+    ScreenCells cells;
+    cells.fill({' ', 0x00});
+    cells[cellIndex(5, 10)] = {'A', 0x9E};
+    cells[cellIndex(5, 11)] = {'B', 0x1E};
+    return encodePicture(cells);
+}
+
+const RecordedRun& shippedRun() {
+    static const RecordedRun run = recordIntro({shippedPicture(), defaultEsc});
+    return run;
+}
+
+const RecordedRun& blinkingRun() {
+    static const RecordedRun run = recordIntro({blinkingPicture(), Hundredths{100}});
+    return run;
+}
+
+}  // namespace oxu::tools::testing

@@ -1,0 +1,66 @@
+// What the recorder's tests share: the shipped picture and the font, the run's screens
+// as the simulated PC's own record tells them (rebuilt here from its display changes,
+// never from the recorder's screens), how a cell looks, and the VGA's blink typed out
+// on its own: 70 frames a second, the phase turning every 16 frames from the start.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/EgaPalette.h"
+#include "simulation/ScreenRecord.h"
+#include "tools/IntroRecording.h"
+#include "tools/PictureFile.h"
+#include "tools/RgbImage.h"
+#include "tools/UnifontFont.h"
+
+namespace oxu::tools::testing {
+
+// The built ZOVIVAV.DAT ($OXU_PICTURE).
+std::vector<std::uint8_t> shippedPicture();
+const Cp437Font& unifont();
+
+// Whether blinking text shows its foreground at hundredth h of the run.
+constexpr bool blinkShownAt(std::int64_t h) {
+    const std::int64_t vgaFrame = h * 70 / 100;
+    return vgaFrame / 16 % 2 == 0;
+}
+
+// The display from `start` until the next state's start, as the record tells it.
+struct RecordedState {
+    std::int64_t start = 0;  // hundredths
+    ScreenCells cells;
+    platform::PaletteRegisters palette{};
+};
+
+// One state per moment at which the record has changes, after all of them.
+std::vector<RecordedState> replayRecord(const simulation::ScreenRecord& record);
+// The state shown at hundredth h.
+const RecordedState& stateAt(const std::vector<RecordedState>& states, std::int64_t h);
+
+// A state drawn as 640x400 pixels: the font's 8x16 glyphs, lit pixels in the cell's
+// foreground colour (its background when blinking text is hidden), the others in its
+// background colour, both through the state's palette registers.
+RgbImage pictureOf(const RecordedState& state, bool blinkShown);
+// Whether two states look the same, pixel for pixel.
+bool looksTheSame(const RecordedState& a, bool blinkShownA, const RecordedState& b,
+                  bool blinkShownB);
+bool hasBlinkingCell(const RecordedState& state);
+
+// The text of a row (from 1) of a state, glyph bytes.
+std::string rowText(const RecordedState& state, int row);
+
+// The credits screen the intro ends on: the two lines in colour 7 at the top of a
+// blank screen, typed out here.
+ScreenCells creditsScreen();
+
+// A blank picture but for two cells: (5, 10) a blinking "A" in yellow on blue, and
+// (5, 11) a "B" in the same colours that does not blink.
+std::vector<std::uint8_t> blinkingPicture();
+
+// Recorded once for all tests: the shipped picture with Esc at its default moment, and
+// the blinking picture with Esc typed at 1 s, taken by the marquee's first poll.
+const RecordedRun& shippedRun();
+const RecordedRun& blinkingRun();
+
+}  // namespace oxu::tools::testing

@@ -1,0 +1,122 @@
+#include "tools/Recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "PngReading.h"
+#include "RecordSupport.h"
+#include "ScratchDirectory.h"
+#include "tools/PictureFile.h"
+
+namespace oxu::tools {
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome record(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    Outcome outcome;
+    outcome.code = runRecorder(args, out, err);
+    outcome.out = out.str();
+    outcome.err = err.str();
+    return outcome;
+}
+
+struct BadArguments {
+    const char* name;
+    std::vector<std::string> args;
+    std::string named;  // what the message must name
+};
+void PrintTo(const BadArguments& b, std::ostream* os) {
+    *os << b.name;
+}
+
+class Recorder : public ::testing::TestWithParam<BadArguments> {};
+
+TEST_P(Recorder, RefusesABadArgumentWithExit2AndOneLineNamingIt) {
+    const Outcome outcome = record(GetParam().args);
+    EXPECT_EQ(outcome.code, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find(GetParam().named), std::string::npos) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Recorder,
+    ::testing::Values(
+        BadArguments{"UnknownCommand", {"film", "out.gif"}, "'film'"},
+        BadArguments{"SnapshotWithoutMoment", {"snapshot", "out.png"}, "--at"},
+        BadArguments{"MomentNotANumber", {"snapshot", "--at", "soon", "out.png"}, "--at 'soon'"},
+        BadArguments{"MomentBeforeTheStart", {"snapshot", "--at=-1", "out.png"}, "--at '-1'"},
+        BadArguments{"MomentNotFinite", {"snapshot", "--at", "nan", "out.png"}, "--at 'nan'"},
+        BadArguments{"EscPastAnHour", {"gif", "--esc", "3601", "out.gif"}, "--esc '3601'"},
+        BadArguments{"OptionWithoutValue", {"gif", "--esc"}, "'--esc' needs a value"},
+        BadArguments{"ScaleZero", {"gif", "--scale", "0", "out.gif"}, "--scale '0'"},
+        BadArguments{"ScaleNotWhole", {"gif", "--scale=1.5", "out.gif"}, "--scale '1.5'"},
+        BadArguments{"FlagWithValue", {"gif", "--loop=yes", "out.gif"}, "'--loop'"},
+        BadArguments{"ScaleOfACast", {"cast", "--scale", "2", "out.cast"}, "'--scale'"},
+        BadArguments{"LoopOfACast", {"cast", "--loop", "out.cast"}, "'--loop'"},
+        BadArguments{"EmptyPictureName", {"cast", "--picture=", "out.cast"}, "--picture"},
+        BadArguments{"NoOutput", {"gif"}, "output file"},
+        BadArguments{"TwoOutputs", {"gif", "a.gif", "b.gif"}, "'b.gif'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RecorderCommandLine, AnOutputThatCannotBeWrittenIsExit2NamingIt) {
+    const std::string picture = std::getenv("OXU_PICTURE");
+    for (const char* command : {"cast", "gif"}) {
+        const Outcome outcome =
+            record({command, "--esc", "0", "--picture", picture, "/nonexistent-directory/out"});
+        EXPECT_EQ(outcome.code, 2) << command;
+        EXPECT_NE(outcome.err.find("/nonexistent-directory/out: cannot write"), std::string::npos)
+            << outcome.err;
+    }
+}
+
+TEST(RecorderCommandLine, HelpAndVersionGoToStandardOutput) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"},
+                                               {"snapshot", "--help"},
+                                               {"gif", "--help"},
+                                               {"cast", "-h"},
+                                               {"picture", "--help"}}) {
+        const Outcome outcome = record(args);
+        EXPECT_EQ(outcome.code, 0) << args[0];
+        EXPECT_EQ(outcome.out.rfind("usage: oxu-record ", 0), 0u) << outcome.out;
+        EXPECT_EQ(outcome.err, "");
+    }
+    const Outcome version = record({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, "oxu-record 1.0\n");
+    EXPECT_EQ(record({}).code, 2);
+}
+
+TEST(RecorderCommandLine, ASnapshotOfAMissingPictureShowsTheIntrosReport) {
+    const ScratchDirectory scratch;
+    const std::string missing = (scratch.path() / "NONE.DAT").string();
+    const std::string out = (scratch.path() / "report.png").string();
+    const Outcome outcome =
+        record({"snapshot", "--at", "1", "--esc", "2", "--picture", missing, out});
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find(missing + ": cannot open"), std::string::npos) << outcome.err;
+    const auto image = readPng(out);
+    ASSERT_TRUE(image);
+    // Some pixel is lit in light grey, the colour DOS writes the report in; none is in
+    // any other colour than that and black.
+    bool lit = false;
+    for (int y = 0; y < image->height(); ++y)
+        for (int x = 0; x < image->width(); ++x) {
+            const Rgb c = image->at(x, y);
+            ASSERT_TRUE(c == (Rgb{170, 170, 170}) || c == Rgb{}) << x << "," << y;
+            lit = lit || c != Rgb{};
+        }
+    EXPECT_TRUE(lit);
+}
+
+}  // namespace
+}  // namespace oxu::tools

@@ -1,0 +1,22 @@
+// A recorded run as an asciicast v2 recording: a header line, then one event line for
+// each write the terminal machine would make to an 80x25 terminal with direct colour
+// and UTF-8 glyphs (the opening bytes, an update at each wait that changed what shows,
+// the last update with the cursor shown and the closing bytes), each stamped with the
+// virtual clock.
+#pragma once
+
+#include <string>
+
+#include "platform/terminal/TerminalCaps.h"
+#include "tools/IntroRecording.h"
+
+namespace oxu::tools {
+
+// What the terminal machine would find on such a terminal: no palette report, no
+// synchronized output, no kitty keyboard protocol; erasing fills with the background.
+platform::terminal::TerminalCaps castTerminalCaps();
+
+// The whole file, one JSON text a line.
+std::string castText(const RecordedRun& run);
+
+}  // namespace oxu::tools

@@ -1,0 +1,107 @@
+#include "tools/IntroRecording.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "frame/Program.h"
+#include "intro/IntroSequence.h"
+#include "simulation/SimulatedPc.h"
+#include "tools/ToolError.h"
+
+namespace oxu::tools {
+namespace {
+
+constexpr platform::BiosKey escKey{0x1B, 0x01};
+// Time enough after Esc for the marquee's last frame, the closing sweep and the end.
+constexpr double secondsAfterEsc = 120;
+
+Hundredths hundredthsOf(double seconds) {
+    return {std::llround(seconds * 100)};
+}
+
+// The simulated PC, watched as the terminal machine watches its display: a change
+// marks it out of date, and each wait (a pause's idle, a key wait) takes the screen.
+class CapturingPc final : public simulation::SimulatedPc {
+  public:
+    CapturingPc(const simulation::SimulatedPcConfig& config, Hundredths esc)
+        : SimulatedPc(config), esc_(esc) {
+        typeKey(esc.seconds(), escKey);
+    }
+
+    void idle() override {
+        capture(false);
+        SimulatedPc::idle();
+    }
+
+    // The display as the run leaves it, the cursor shown.
+    void finish() { capture(true); }
+
+    std::vector<ShownScreen>& screens() { return screens_; }
+
+  protected:
+    void displayChanged(const platform::DisplayChange& change) override {
+        outOfDate_ = true;
+        SimulatedPc::displayChanged(change);
+    }
+
+    void waitForKey() override {
+        capture(false);
+        if (now() >= esc_.seconds()) typeKey(now() + 0.01, escKey);
+        SimulatedPc::waitForKey();
+    }
+
+  private:
+    void capture(bool atEnd) {
+        if (!outOfDate_ && !atEnd) return;
+        outOfDate_ = false;
+        if (!textModeShown() || columns() != screenColumns || rows() != screenRows) return;
+        ShownScreen screen;
+        screen.time = hundredthsOf(now());
+        const auto cells = shownCells();
+        for (std::size_t i = 0; i < screenCellCount; ++i)
+            screen.cells[i] = {cells[2 * i], cells[2 * i + 1]};
+        for (std::uint8_t r = 0; r < 16; ++r)
+            screen.palette[r] = paletteRegister(r);
+        screen.border = border();
+        screen.cursor = hardwareCursor();
+        screen.cursorVisible = atEnd || cursorShape().visible();
+        screens_.push_back(screen);
+    }
+
+    Hundredths esc_;
+    bool outOfDate_ = true;
+    std::vector<ShownScreen> screens_;
+};
+
+}  // namespace
+
+RecordedRun recordIntro(const RunSettings& settings) {
+    simulation::SimulatedPcConfig config;
+    config.clockGrain = simulation::ClockGrain::Hundredths;
+    config.startHundredths = 0;
+    config.timeLimit = std::max(settings.esc.seconds(), 0.0) + secondsAfterEsc;
+    CapturingPc pc(config, settings.esc);
+    if (settings.picture) pc.addFile("C:\\OXU\\ZOVIVAV.DAT", *settings.picture);
+
+    RecordedRun run;
+    try {
+        run.exitCode = frame::runProgram(pc, &intro::IntroSequence);
+    } catch (const simulation::SimulationExhausted& error) {
+        throw ToolError(std::string("the intro did not end: ") + error.what());
+    }
+    pc.finish();
+    run.screens = std::move(pc.screens());
+    run.end = hundredthsOf(pc.now());
+    run.record = pc.record();
+    return run;
+}
+
+const ShownScreen& screenAt(const RecordedRun& run, Hundredths moment) {
+    const auto after =
+        std::upper_bound(run.screens.begin(), run.screens.end(), moment,
+                         [](Hundredths t, const ShownScreen& s) { return t < s.time; });
+    if (after == run.screens.begin()) return run.screens.front();
+    return *std::prev(after);
+}
+
+}  // namespace oxu::tools

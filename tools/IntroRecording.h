@@ -1,0 +1,45 @@
+// Runs the whole intro (start-up, the four stages, the end) on the simulated PC with an
+// exact hundredths clock, and keeps what its display showed: one screen at each wait
+// after the display changed, as the terminal machine sends an update at each wait.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "simulation/ScreenRecord.h"
+#include "tools/Hundredths.h"
+#include "tools/ShownScreen.h"
+
+namespace oxu::tools {
+
+struct RunSettings {
+    // The bytes of ZOVIVAV.DAT in the current directory; nothing: there is no such file.
+    std::optional<std::vector<std::uint8_t>> picture;
+    // When Esc is pressed. A key prompt that waits after that moment (the prompt of a
+    // failed run, when Esc came before it) is answered by Esc a hundredth later.
+    Hundredths esc;
+};
+
+// Esc pressed while the last frame of the marquee's first pass shows, so that the
+// marquee runs exactly one full pass and the next pass's first poll takes it.
+inline constexpr Hundredths defaultEsc{7527};
+
+struct RecordedRun {
+    // In time order. The first shows the display at 0; each later one shows it from its
+    // time until the next; the last is the display at the program's end, with the
+    // cursor shown as the terminal is left.
+    std::vector<ShownScreen> screens;
+    Hundredths end;
+    int exitCode = 0;
+    // Every single change of the display, as the simulated PC noted it.
+    simulation::ScreenRecord record{{}};
+};
+
+// A run that does not end within a few minutes after Esc is a ToolError.
+RecordedRun recordIntro(const RunSettings& settings);
+
+// The screen shown at a moment; past the end, the screen the run left.
+const ShownScreen& screenAt(const RecordedRun& run, Hundredths moment);
+
+}  // namespace oxu::tools

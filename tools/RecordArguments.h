@@ -1,0 +1,45 @@
+// The command line of the recording commands (snapshot, gif, cast): options in the
+// form "--name VALUE" or "--name=VALUE", then the output file. Parsing decides only;
+// it reads and runs nothing.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "tools/Hundredths.h"
+#include "tools/IntroRecording.h"
+
+namespace oxu::tools {
+
+enum class RecordCommand : std::uint8_t { Snapshot, Gif, Cast };
+
+std::string_view commandName(RecordCommand command);
+// The text of "oxu-record COMMAND --help".
+std::string commandHelp(RecordCommand command);
+
+// Moments and the Esc time lie within this far from the start of the run.
+inline constexpr Hundredths longestRun{3600 * 100};
+inline constexpr int largestScale = 8;
+
+struct RecordArguments {
+    bool help = false;  // --help: nothing else is looked at
+    std::optional<std::filesystem::path> picture;
+    Hundredths esc = defaultEsc;
+    Hundredths at;      // snapshot only, where it is required
+    int scale = 1;      // snapshot and gif
+    bool loop = false;  // gif
+    std::filesystem::path output;
+};
+
+struct ParsedArguments {
+    RecordArguments arguments;
+    std::string error;  // empty when the arguments are good: else one line naming the fault
+};
+
+// args are the words after the command's name.
+ParsedArguments parseRecordArguments(RecordCommand command, std::span<const std::string> args);
+
+}  // namespace oxu::tools

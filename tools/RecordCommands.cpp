@@ -1,0 +1,86 @@
+#include "tools/RecordCommands.h"
+
+#include "tools/CastRecording.h"
+#include "tools/GifAnimation.h"
+#include "tools/IntroRecording.h"
+#include "tools/PngWriter.h"
+#include "tools/Snapshot.h"
+#include "tools/ToolError.h"
+#include "tools/ToolFiles.h"
+#include "tools/UnifontFont.h"
+
+namespace oxu::tools {
+namespace {
+
+// The run's input: the picture file's bytes, or none when it cannot be read, so that
+// the intro meets a missing picture as it would on a disk without it.
+RunSettings runSettings(const RecordArguments& arguments, std::ostream& err) {
+    RunSettings settings;
+    settings.esc = arguments.esc;
+    const std::filesystem::path picture = arguments.picture.value_or(defaultPicturePath());
+    try {
+        settings.picture = readFileBytes(picture);
+    } catch (const ToolError& error) {
+        err << "oxu-record: " << error.what() << ": recording the intro without its picture\n";
+    }
+    return settings;
+}
+
+void writeRecording(RecordCommand command, const RecordArguments& arguments, const RecordedRun& run,
+                    const Cp437Font& font) {
+    switch (command) {
+        case RecordCommand::Snapshot:
+            writePng(arguments.output, snapshotAt(run, arguments.at, font, arguments.scale));
+            return;
+        case RecordCommand::Gif:
+            writeFile(arguments.output, animatedGif(run, font, {arguments.scale, arguments.loop}));
+            return;
+        case RecordCommand::Cast:
+            writeFile(arguments.output, castText(run));
+            return;
+    }
+}
+
+}  // namespace
+
+std::filesystem::path defaultPicturePath() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (error ? std::filesystem::path() : self.parent_path()) / "ZOVIVAV.DAT";
+}
+
+int runRecordCommand(RecordCommand command, std::span<const std::string> args, std::ostream& out,
+                     std::ostream& err) {
+    const std::string prefix = "oxu-record " + std::string(commandName(command)) + ": ";
+    const ParsedArguments parsed = parseRecordArguments(command, args);
+    if (parsed.arguments.help) {
+        out << commandHelp(command);
+        return 0;
+    }
+    if (!parsed.error.empty()) {
+        err << prefix << parsed.error << " (see oxu-record " << commandName(command)
+            << " --help)\n";
+        return 2;
+    }
+    const RecordArguments& arguments = parsed.arguments;
+
+    Cp437Font font{};
+    RecordedRun run;
+    try {
+        if (command != RecordCommand::Cast)
+            font = UnifontFont::load(UnifontFont::defaultPath()).cp437Font();
+        run = recordIntro(runSettings(arguments, err));
+    } catch (const ToolError& error) {
+        err << prefix << error.what() << "\n";
+        return 1;
+    }
+    try {
+        writeRecording(command, arguments, run, font);
+    } catch (const ToolError& error) {
+        err << prefix << error.what() << "\n";
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace oxu::tools

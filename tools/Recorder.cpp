@@ -1,0 +1,75 @@
+#include "tools/Recorder.h"
+
+#include <array>
+#include <string_view>
+
+#include "tools/PictureCommand.h"
+#include "tools/RecordCommands.h"
+
+#ifndef OXU_VERSION
+#error "OXU_VERSION: the project's version, set by the build"
+#endif
+
+namespace oxu::tools {
+namespace {
+
+struct Command {
+    std::string_view name;
+    std::string_view summary;
+};
+
+constexpr std::array commands = {
+    Command{"snapshot", "the screen at one moment of the run, as a PNG"},
+    Command{"gif", "the whole run as an animated GIF"},
+    Command{"cast", "the whole run as an asciicast v2 terminal recording"},
+    Command{"picture", "a picture file (80x25 cells) as a PNG"},
+};
+
+constexpr std::string_view pictureHelp =
+    "usage: oxu-record picture FILE OUT.png\n"
+    "A picture file as the screen shows it right after loading: 8x16 glyphs, 640x400\n"
+    "pixels, the default colours.\n";
+
+void usage(std::ostream& to) {
+    to << "usage: oxu-record COMMAND [OPTIONS] OUT\n"
+          "       oxu-record COMMAND --help\n"
+          "       oxu-record --help | --version\n"
+          "Records the intro, run on a simulated PC with an exact clock.\n"
+          "Commands:\n";
+    for (const Command& command : commands)
+        to << "  " << command.name << std::string(10 - command.name.size(), ' ') << command.summary
+           << "\n";
+}
+
+}  // namespace
+
+int runRecorder(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        usage(err);
+        return 2;
+    }
+    const std::string_view first = args[0];
+    const std::span<const std::string> rest = args.subspan(1);
+    if (first == "--help" || first == "-h") {
+        usage(out);
+        return 0;
+    }
+    if (first == "--version") {
+        out << "oxu-record " OXU_VERSION "\n";
+        return 0;
+    }
+    if (first == "snapshot") return runRecordCommand(RecordCommand::Snapshot, rest, out, err);
+    if (first == "gif") return runRecordCommand(RecordCommand::Gif, rest, out, err);
+    if (first == "cast") return runRecordCommand(RecordCommand::Cast, rest, out, err);
+    if (first == "picture") {
+        if (rest.size() == 1 && (rest[0] == "--help" || rest[0] == "-h")) {
+            out << pictureHelp;
+            return 0;
+        }
+        return runPictureCommand(rest, err);
+    }
+    err << "oxu-record: unknown command '" << first << "' (see oxu-record --help)\n";
+    return 2;
+}
+
+}  // namespace oxu::tools
