@@ -13,6 +13,8 @@
 mergeInto(LibraryManager.library, {
     $OxuPage: {
         context: null,
+        image: null,       // the ImageData over the machine's pixels
+        imageAt: 0,
         wakeUp: null,      // ends the wait in progress
         timer: null,
         replayAsked: false,
@@ -57,7 +59,9 @@ mergeInto(LibraryManager.library, {
 
     oxu_page_start__deps: ['$OxuPage'],
     oxu_page_start: function() {
-        OxuPage.context = Module.canvas.getContext('2d', {alpha: false});
+        // A desynchronized canvas shows its updates without a frame of the page's own: a
+        // marquee frame costs the browser half the processor time.
+        OxuPage.context = Module.canvas.getContext('2d', {alpha: false, desynchronized: true});
         window.addEventListener('keydown', OxuPage.keyDown, true);
         Module.playAgain = function() {
             OxuPage.replayAsked = true;
@@ -72,9 +76,15 @@ mergeInto(LibraryManager.library, {
             canvas.width = width;
             canvas.height = height;
         }
-        // A view of the machine's pixels: putImageData copies only each span's cells.
-        const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
-                                    width, height);
+        // A view of the machine's pixels (its memory does not grow, so the view stays
+        // good): putImageData copies only each span's cells.
+        if (!OxuPage.image || OxuPage.imageAt !== rgba || OxuPage.image.width !== width ||
+            OxuPage.image.height !== height) {
+            OxuPage.image = new ImageData(
+                new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+            OxuPage.imageAt = rgba;
+        }
+        const image = OxuPage.image;
         for (let i = 0; i < count; ++i) {
             const row = HEAP32[(spans >> 2) + 3 * i];
             const first = HEAP32[(spans >> 2) + 3 * i + 1];
@@ -92,7 +102,12 @@ mergeInto(LibraryManager.library, {
     oxu_page_wait: function(milliseconds) {
         return Asyncify.handleSleep(function(wakeUp) {
             OxuPage.wakeUp = wakeUp;
-            if (milliseconds >= 0) OxuPage.timer = setTimeout(OxuPage.wake, milliseconds);
+            if (milliseconds >= 0) {
+                OxuPage.timer = setTimeout(function() {
+                    OxuPage.timer = null;
+                    OxuPage.wake();
+                }, milliseconds);
+            }
         });
     },
 

@@ -6,6 +6,7 @@
 // the cells that use that index.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -55,8 +56,9 @@ class TextCanvas {
     explicit TextCanvas(const GlyphTable& glyphs) : glyphs_(glyphs) {}
 
     // Paints the cells whose look differs from what the canvas shows; a change of the
-    // page's size paints everything. Returns, row by row, where the painted cells lie.
-    std::vector<PaintedSpan> paint(const TextView& view);
+    // page's size paints everything. Returns, row by row, where the painted cells lie
+    // (valid until the next paint).
+    std::span<const PaintedSpan> paint(const TextView& view);
 
     int width() const { return columns_ * glyphWidth; }
     int height() const { return rows_ * glyphHeight; }
@@ -65,24 +67,22 @@ class TextCanvas {
     Rgb pixel(int x, int y) const;
 
   private:
-    // What one cell shows; cells that look alike are painted alike.
-    struct Look {
-        std::uint8_t glyph = 0;
-        Rgb foreground, background;
-        bool glyphShown = true;
-        bool cursor = false;
-        CursorLines cursorLines;
-        Rgb cursorColour;
-        friend bool operator==(const Look&, const Look&) = default;
-    };
-    static Look lookOf(const TextView& view, int row, int column);
-    void paintCell(int row, int column, const Look& look);
+    // What one cell shows, packed: the glyph, the palette values of its foreground and
+    // background, whether the glyph shows, the cursor's lines and, for a cursor on a cell
+    // whose colours are alike, the value of register 7. Cells of equal looks paint alike.
+    using Look = std::uint64_t;
+    static constexpr Look neverPainted = ~Look{0};
+    // The look of each attribute's cells apart from the glyph, in the view's palette.
+    static std::array<Look, 256> attributeLooks(const TextView& view);
+    static Look withCursor(Look look, const TextView& view);
+    void paintCell(int row, int column, Look look);
 
     const GlyphTable& glyphs_;
     int columns_ = 0;
     int rows_ = 0;
     std::vector<std::uint8_t> pixels_;
-    std::vector<std::optional<Look>> painted_;  // nothing: never painted
+    std::vector<Look> painted_;
+    std::vector<PaintedSpan> spans_;
 };
 
 }  // namespace oxu::platform::web

@@ -53,20 +53,24 @@ double WebMachine::displaySeconds() const {
 }
 
 std::optional<double> WebMachine::untilBlinkChange() const {
-    const bool cursorShows = textModeShown() && cursorShape().visible();
-    bool textBlinks = false;
-    const std::span<const std::uint8_t> cells = shownCells();
-    for (std::size_t i = 1; i < cells.size() && !textBlinks; i += 2)
-        textBlinks = (cells[i] & 0x80) != 0;
-    if (!cursorShows && !textBlinks) return std::nullopt;
+    if (!blinks_) return std::nullopt;
     const double now = displaySeconds();
     return (nextBlinkChange(now) - now) * 1000.0;
+}
+
+bool WebMachine::anythingBlinks() const {
+    if (cursorShape().visible()) return true;
+    const std::span<const std::uint8_t> cells = shownCells();
+    for (std::size_t i = 1; i < cells.size(); i += 2)
+        if (cells[i] & 0x80) return true;
+    return false;
 }
 
 void WebMachine::present() {
     if (!textModeShown()) return;
     const BlinkPhase phase = blinkPhaseAt(displaySeconds());
-    if (!dirty_ && shownPhase_ == phase) return;
+    if (!dirty_ && (!blinks_ || shownPhase_ == phase)) return;
+    if (dirty_) blinks_ = anythingBlinks();
     dirty_ = false;
     shownPhase_ = phase;
 
@@ -82,13 +86,12 @@ void WebMachine::present() {
         view.cursor = hardwareCursor();
         view.cursorLines = *lines;
     }
-    const std::vector<PaintedSpan> spans = canvas_.paint(view);
+    const std::span<const PaintedSpan> spans = canvas_.paint(view);
     if (!spans.empty()) {
-        std::vector<int> triples;
-        triples.reserve(spans.size() * 3);
+        spanTriples_.clear();
         for (const PaintedSpan& s : spans)
-            triples.insert(triples.end(), {s.row, s.first, s.last});
-        oxu_page_show(canvas_.rgba().data(), canvas_.width(), canvas_.height(), triples.data(),
+            spanTriples_.insert(spanTriples_.end(), {s.row, s.first, s.last});
+        oxu_page_show(canvas_.rgba().data(), canvas_.width(), canvas_.height(), spanTriples_.data(),
                       int(spans.size()));
     }
     const Rgb border = egaToRgb(EmulatedPc::border());

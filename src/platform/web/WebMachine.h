@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/EmulatedPc.h"
 #include "platform/PosixFiles.h"
@@ -61,6 +62,8 @@ class WebMachine : public EmulatedPc {
     void present();
     // Milliseconds until the blinking display next changes, if anything on it blinks.
     std::optional<double> untilBlinkChange() const;
+    // Whether the cursor shows or a cell of the shown page has the blink bit.
+    bool anythingBlinks() const;
     double displaySeconds() const;
     std::int64_t microsecondsOfDay();
 
@@ -69,9 +72,11 @@ class WebMachine : public EmulatedPc {
     PosixFiles files_;
     double startMilliseconds_;
     bool dirty_ = true;
+    bool blinks_ = false;  // as anythingBlinks() found at the last paint
     bool ended_ = false;
     std::optional<BlinkPhase> shownPhase_;
     std::optional<Rgb> shownBorder_;
+    std::vector<int> spanTriples_;
     std::int64_t offsetMinute_ = -1;  // the UTC minute for which utcOffset_ holds
     std::int64_t utcOffset_ = 0;      // local time minus UTC, in seconds
 };
