@@ -1,0 +1,110 @@
+#include "CanvasCells.h"
+
+#include <array>
+
+namespace oxu::webtest {
+namespace {
+
+std::vector<std::uint8_t> decodeBase64(const std::string& text) {
+    static constexpr std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::array<int, 256> value;
+    value.fill(-1);
+    for (std::size_t i = 0; i < alphabet.size(); ++i)
+        value[std::uint8_t(alphabet[i])] = int(i);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        const int v = value[std::uint8_t(c)];
+        if (v < 0) continue;  // padding
+        bits = bits << 6 | std::uint32_t(v);
+        if ((count += 6) >= 8) {
+            count -= 8;
+            bytes.push_back(std::uint8_t(bits >> count));
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+Rgb CanvasPixels::at(int row, int column, int x, int y) const {
+    const int px = column * cellWidth + x;
+    const int py = (row - firstRow) * cellHeight + y;
+    const std::size_t i = (std::size_t(py) * std::size_t(width) + std::size_t(px)) * 4;
+    return {rgba.at(i), rgba.at(i + 1), rgba.at(i + 2)};
+}
+
+CanvasPixels readCanvas(BrowserPage& page, int firstRow, int rows) {
+    const Json image = page.evaluate(
+        "(() => {"
+        "  const canvas = document.getElementById('screen');"
+        "  const data = canvas.getContext('2d').getImageData(0, " +
+        std::to_string(firstRow * cellHeight) + ", canvas.width, " +
+        std::to_string(rows * cellHeight) +
+        ").data;"
+        "  let text = '';"
+        "  for (let i = 0; i < data.length; i += 0x8000)"
+        "    text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));"
+        "  return {width: canvas.width, data: btoa(text)};"
+        "})()");
+    CanvasPixels pixels;
+    pixels.width = image["width"];
+    pixels.height = rows * cellHeight;
+    pixels.firstRow = firstRow;
+    pixels.rgba = decodeBase64(image["data"]);
+    if (pixels.rgba.size() != std::size_t(pixels.width) * std::size_t(pixels.height) * 4)
+        throw DevToolsError("the canvas gave " + std::to_string(pixels.rgba.size()) + " bytes");
+    return pixels;
+}
+
+CellGlyph glyphOn(const CanvasPixels& pixels, int row, int column, Rgb background,
+                  const tools::Cp437Font& font) {
+    CellGlyph result;
+    tools::GlyphBitmap lit{};
+    for (int y = 0; y < cellHeight; ++y) {
+        for (int x = 0; x < cellWidth; ++x) {
+            const Rgb c = pixels.at(row, column, x, y);
+            if (c == background) continue;
+            if (result.foreground && *result.foreground != c) return {};  // three colours
+            result.foreground = c;
+            lit[std::size_t(y)] |= std::uint8_t(0x80 >> x);
+        }
+    }
+    if (!result.foreground) {
+        result.glyph = ' ';
+        return result;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int glyph = 0; glyph < 256; ++glyph) {
+            const bool printable = glyph >= 0x20 && glyph < 0x7F;
+            if (printable != (pass == 0)) continue;
+            if (font[std::size_t(glyph)] == lit) {
+                result.glyph = std::uint8_t(glyph);
+                return result;
+            }
+        }
+    }
+    return result;
+}
+
+std::string rowText(const CanvasPixels& pixels, int row, int first, int last, Rgb background,
+                    const tools::Cp437Font& font) {
+    std::string text;
+    for (int column = first; column <= last; ++column) {
+        const CellGlyph cell = glyphOn(pixels, row, column, background, font);
+        text += cell.glyph ? char(*cell.glyph) : '?';
+    }
+    return text;
+}
+
+bool cellIs(const CanvasPixels& pixels, int row, int column, Rgb colour) {
+    for (int y = 0; y < cellHeight; ++y)
+        for (int x = 0; x < cellWidth; ++x)
+            if (pixels.at(row, column, x, y) != colour) return false;
+    return true;
+}
+
+}  // namespace oxu::webtest
