@@ -53,6 +53,7 @@ DevToolsBrowser::DevToolsBrowser(const std::filesystem::path& executable)
         "--disable-background-networking",
         "--disable-component-update",
         "--disable-sync",
+        "--disable-dev-shm-usage",
         "--window-size=800,600",
         "--user-data-dir=" + profile_.string(),
         "--remote-debugging-pipe",
