@@ -1,7 +1,6 @@
 // oxu-fontc: compiles the font's 256 code page 437 glyphs into the C++ table that the
 // web build draws its canvas with.
 //   oxu-fontc OUT [FONT]   FONT: a .hex font, by default Unifont's (or $OXU_FONT)
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -13,6 +12,12 @@
 
 namespace {
 
+// Two upper-case hex digits.
+std::string hex(unsigned value) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    return {digits[(value >> 4) & 0xF], digits[value & 0xF]};
+}
+
 std::string tableSource(const oxu::tools::Cp437Font& font, const std::string& fontName) {
     std::ostringstream out;
     out << "// Made by oxu-fontc from " << fontName << ": the 8 x 16 code page 437 glyphs.\n"
@@ -21,14 +26,9 @@ std::string tableSource(const oxu::tools::Cp437Font& font, const std::string& fo
         << "const GlyphTable cp437Glyphs = {{\n";
     for (std::size_t glyph = 0; glyph < font.size(); ++glyph) {
         out << "    {{";
-        for (std::size_t line = 0; line < font[glyph].size(); ++line) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "%s0x%02X", line == 0 ? "" : ", ", font[glyph][line]);
-            out << hex;
-        }
-        char name[16];
-        std::snprintf(name, sizeof name, "%02zXh", glyph);
-        out << "}},  // " << name << "\n";
+        for (std::size_t line = 0; line < font[glyph].size(); ++line)
+            out << (line == 0 ? "" : ", ") << "0x" << hex(font[glyph][line]);
+        out << "}},  // " << hex(unsigned(glyph)) << "h\n";
     }
     out << "}};\n\n}  // namespace oxu::platform::web\n";
     return out.str();

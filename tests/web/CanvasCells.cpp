@@ -1,6 +1,8 @@
 #include "CanvasCells.h"
 
+#include <algorithm>
 #include <array>
+#include <stdexcept>
 
 namespace oxu::webtest {
 namespace {
@@ -31,33 +33,51 @@ std::vector<std::uint8_t> decodeBase64(const std::string& text) {
 }  // namespace
 
 Rgb CanvasPixels::at(int row, int column, int x, int y) const {
-    const int px = column * cellWidth + x;
-    const int py = (row - firstRow) * cellHeight + y;
+    const auto held = std::find(rows.begin(), rows.end(), row);
+    if (held == rows.end()) throw std::out_of_range("row " + std::to_string(row) + " not read");
+    const int px = (column - firstColumn) * cellWidth + x;
+    const int py = int(held - rows.begin()) * cellHeight + y;
     const std::size_t i = (std::size_t(py) * std::size_t(width) + std::size_t(px)) * 4;
     return {rgba.at(i), rgba.at(i + 1), rgba.at(i + 2)};
 }
 
-CanvasPixels readCanvas(BrowserPage& page, int firstRow, int rows) {
+CanvasPixels readRows(BrowserPage& page, const std::vector<int>& rows, int firstColumn,
+                      int columns) {
+    std::string list;
+    for (const int row : rows)
+        list += (list.empty() ? "" : ",") + std::to_string(row);
     const Json image = page.evaluate(
         "(() => {"
         "  const canvas = document.getElementById('screen');"
-        "  const data = canvas.getContext('2d').getImageData(0, " +
-        std::to_string(firstRow * cellHeight) + ", canvas.width, " +
-        std::to_string(rows * cellHeight) +
-        ").data;"
+        "  const context = canvas.getContext('2d');"
         "  let text = '';"
-        "  for (let i = 0; i < data.length; i += 0x8000)"
-        "    text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));"
-        "  return {width: canvas.width, data: btoa(text)};"
+        "  for (const row of [" +
+        list +
+        "]) {"
+        "    const data = context.getImageData(" +
+        std::to_string(firstColumn * cellWidth) + ", row * 16, " +
+        std::to_string(columns * cellWidth) +
+        ", 16).data;"
+        "    for (let i = 0; i < data.length; i += 0x8000)"
+        "      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));"
+        "  }"
+        "  return btoa(text);"
         "})()");
     CanvasPixels pixels;
-    pixels.width = image["width"];
-    pixels.height = rows * cellHeight;
-    pixels.firstRow = firstRow;
-    pixels.rgba = decodeBase64(image["data"]);
-    if (pixels.rgba.size() != std::size_t(pixels.width) * std::size_t(pixels.height) * 4)
+    pixels.width = columns * cellWidth;
+    pixels.firstColumn = firstColumn;
+    pixels.rows = rows;
+    pixels.rgba = decodeBase64(image);
+    if (pixels.rgba.size() != std::size_t(pixels.width) * rows.size() * cellHeight * 4)
         throw DevToolsError("the canvas gave " + std::to_string(pixels.rgba.size()) + " bytes");
     return pixels;
+}
+
+CanvasPixels readCanvas(BrowserPage& page, int firstRow, int rows) {
+    std::vector<int> list;
+    for (int row = firstRow; row < firstRow + rows; ++row)
+        list.push_back(row);
+    return readRows(page, list);
 }
 
 CellGlyph glyphOn(const CanvasPixels& pixels, int row, int column, Rgb background,

@@ -18,20 +18,22 @@ using platform::Rgb;
 inline constexpr int cellWidth = 8;
 inline constexpr int cellHeight = 16;
 
-// Pixels of the canvas's rows of cells `firstRow` (from 0) on.
+// Pixels of some rows of cells of the canvas.
 struct CanvasPixels {
-    int width = 0;
-    int height = 0;
-    int firstRow = 0;
+    int width = 0;          // in pixels
+    int firstColumn = 0;    // the first column of cells held (from 0)
+    std::vector<int> rows;  // the rows held (from 0), in the order of their pixels
     std::vector<std::uint8_t> rgba;
 
     // The pixel at (x, y) within cell (row, column), both from 0 as on the canvas.
     Rgb at(int row, int column, int x, int y) const;
-    bool holdsRow(int row) const { return row >= firstRow && row < firstRow + height / cellHeight; }
 };
 
 // Reads `rows` rows of cells from `firstRow` on, from the canvas with id "screen".
 CanvasPixels readCanvas(BrowserPage& page, int firstRow = 0, int rows = 25);
+// Reads the given rows of cells, in one go, from column `firstColumn` (from 0) on.
+CanvasPixels readRows(BrowserPage& page, const std::vector<int>& rows, int firstColumn = 0,
+                      int columns = 80);
 
 // The glyph a cell shows on a background of a known colour: the code page 437 byte
 // whose bitmap lights exactly the cell's pixels of other colours (printable ASCII first
