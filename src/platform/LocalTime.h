@@ -12,4 +12,8 @@ namespace oxu::platform {
 DosTime localTimeOfDay(std::int64_t unixSeconds, std::int64_t nanoseconds,
                        std::int64_t utcOffsetSeconds);
 
+// The microseconds since local midnight at the same instant, from 0 up to a day.
+std::int64_t localMicrosecondsOfDay(std::int64_t unixSeconds, std::int64_t nanoseconds,
+                                    std::int64_t utcOffsetSeconds);
+
 }  // namespace oxu::platform

@@ -1,21 +1,24 @@
 #include "simulation/VirtualClock.h"
 
+#include "platform/TimerTick.h"
+
 namespace oxu::simulation {
 namespace {
-constexpr std::int64_t tickNumerator = 65536 * 100;  // hundredths a tick = 6553600 / 1193182
-constexpr std::int64_t tickDenominator = 1193182;
+using platform::tickHundredthsDenominator;
+using platform::tickHundredthsNumerator;
 }  // namespace
 
 double VirtualClock::elapsed() const {
     if (grain_ == ClockGrain::Hundredths) return double(steps_) / 100.0;
-    return double(steps_) * 65536.0 / double(tickDenominator);
+    return double(steps_) * double(platform::timerDivisor) / double(platform::timerInputHertz);
 }
 
 std::int64_t VirtualClock::elapsedHundredths() const {
     if (grain_ == ClockGrain::Hundredths) return steps_;
     // The reading a tick gives: the start plus the whole hundredths that have passed.
-    const std::int64_t total = startHundredths_ * tickDenominator + steps_ * tickNumerator;
-    return total / tickDenominator - startHundredths_;
+    const std::int64_t total =
+        startHundredths_ * tickHundredthsDenominator + steps_ * tickHundredthsNumerator;
+    return total / tickHundredthsDenominator - startHundredths_;
 }
 
 DosTime VirtualClock::timeOfDay() const {

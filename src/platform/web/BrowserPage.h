@@ -1,0 +1,33 @@
+// The page the web machine runs in, as the machine reaches it: the functions of
+// BrowserPage.js, which draw on the page's canvas, give the browser its turn, fetch the
+// site's files and offer another run.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// Installs the page's key handler and readies its canvas; once, before the first run.
+void oxu_page_start();
+
+// Copies the painted spans of an RGBA picture of `width` x `height` pixels to the
+// canvas: `spans` holds `count` triples of row, first and last column of 8 x 16 cells.
+void oxu_page_show(const std::uint8_t* rgba, int width, int height, const int* spans, int count);
+
+// The colour around the canvas, the display's border.
+void oxu_page_border(int red, int green, int blue);
+
+// Gives the browser its turn until `milliseconds` have passed (without end when
+// negative), a key has come or another run was asked for.
+void oxu_page_wait(int milliseconds);
+
+// Fetches the site's files from beside the page into the in-memory file system; a
+// file that is missing there or cannot be fetched is left out.
+void oxu_page_fetch_files();
+
+// The run has ended with `exitCode`: the page offers another run.
+void oxu_page_ended(int exitCode);
+
+// Whether another run was asked for since the last end.
+int oxu_page_replay_asked();
+}

@@ -1,0 +1,132 @@
+#include "platform/web/TextCanvas.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace oxu::platform::web {
+namespace {
+
+constexpr int cgaCursorLines = 8;
+
+}  // namespace
+
+std::optional<CursorLines> cursorLinesOf(CursorShape shape) {
+    if (!shape.visible()) return std::nullopt;
+    const int start = shape.startLine & 0x1F;
+    const int end = shape.endLine & 0x1F;
+    if (end < cgaCursorLines) {
+        // A thin cursor at the bottom of the 8-line cell stays thin at the bottom of the
+        // 16-line one, above its last line; other shapes keep their share of the cell.
+        if (end >= cgaCursorLines - 2 && end - start <= 1)
+            return CursorLines{glyphHeight - 2 - (end - start), glyphHeight - 2};
+        return CursorLines{start * 2, end * 2 + 1};
+    }
+    if (start >= glyphHeight) return std::nullopt;
+    return CursorLines{start, std::min(end, glyphHeight - 1)};
+}
+
+namespace {
+
+// The fields of a packed look.
+constexpr int glyphShift = 0, foregroundShift = 8, backgroundShift = 14, shownShift = 20,
+              cursorShift = 21, firstLineShift = 22, lastLineShift = 26, greyShift = 30;
+
+std::uint64_t field(std::uint64_t look, int shift, int bits) {
+    return (look >> shift) & ((std::uint64_t{1} << bits) - 1);
+}
+
+}  // namespace
+
+std::array<TextCanvas::Look, 256> TextCanvas::attributeLooks(const TextView& view) {
+    std::array<Look, 256> looks{};
+    for (std::size_t attribute = 0; attribute < looks.size(); ++attribute) {
+        // With blinking on (the console never changes it), bit 7 is the blink bit and the
+        // background takes bits 4-6.
+        const std::uint64_t foreground = view.palette[attribute & 0x0F] & 0x3F;
+        const std::uint64_t background = view.palette[(attribute >> 4) & 0x07] & 0x3F;
+        const bool shown = (attribute & 0x80) == 0 || view.blinkingTextShown;
+        looks[attribute] = foreground << foregroundShift | background << backgroundShift |
+                           std::uint64_t(shown) << shownShift;
+    }
+    return looks;
+}
+
+TextCanvas::Look TextCanvas::withCursor(Look look, const TextView& view) {
+    look |= std::uint64_t{1} << cursorShift |
+            std::uint64_t(view.cursorLines.first & 0x0F) << firstLineShift |
+            std::uint64_t(view.cursorLines.last & 0x0F) << lastLineShift;
+    if (field(look, foregroundShift, 6) == field(look, backgroundShift, 6))
+        look |= std::uint64_t(view.palette[7] & 0x3F) << greyShift;
+    return look;
+}
+
+void TextCanvas::paintCell(int row, int column, Look look) {
+    const GlyphLines& lines = glyphs_[field(look, glyphShift, 8)];
+    const Rgb foreground = egaToRgb(std::uint8_t(field(look, foregroundShift, 6)));
+    const Rgb background = egaToRgb(std::uint8_t(field(look, backgroundShift, 6)));
+    const bool glyphShown = field(look, shownShift, 1) != 0;
+    const bool cursor = field(look, cursorShift, 1) != 0;
+    const int firstLine = int(field(look, firstLineShift, 4));
+    const int lastLine = int(field(look, lastLineShift, 4));
+    // The cursor takes the cell's foreground colour; on a cell whose foreground is its
+    // background it takes the colour of register 7 (light grey, the colour DOS writes
+    // in), so that it stays seen.
+    const Rgb cursorColour =
+        foreground != background ? foreground : egaToRgb(std::uint8_t(field(look, greyShift, 6)));
+
+    using Pixel = std::array<std::uint8_t, 4>;
+    const auto pixelOf = [](const Rgb& c) { return Pixel{c.red, c.green, c.blue, 0xFF}; };
+    const Pixel on = pixelOf(foreground), off = pixelOf(background),
+                cursorOn = pixelOf(cursorColour);
+
+    const std::size_t stride = std::size_t(width()) * 4;
+    std::uint8_t* first = pixels_.data() + std::size_t(row) * glyphHeight * stride +
+                          std::size_t(column) * glyphWidth * 4;
+    for (int line = 0; line < glyphHeight; ++line) {
+        const bool cursorLine = cursor && line >= firstLine && line <= lastLine;
+        const std::uint8_t bits = cursorLine ? 0xFF : glyphShown ? lines[std::size_t(line)] : 0;
+        const Pixel& lit = cursorLine ? cursorOn : on;
+        std::uint8_t* p = first + std::size_t(line) * stride;
+        for (int x = 0; x < glyphWidth; ++x, p += 4)
+            std::memcpy(p, ((bits >> (7 - x)) & 1 ? lit : off).data(), 4);
+    }
+}
+
+std::span<const PaintedSpan> TextCanvas::paint(const TextView& view) {
+    if (view.columns != columns_ || view.rows != rows_) {
+        columns_ = view.columns;
+        rows_ = view.rows;
+        pixels_.assign(std::size_t(width()) * std::size_t(height()) * 4, 0);
+        painted_.assign(std::size_t(columns_) * std::size_t(rows_), neverPainted);
+    }
+    spans_.clear();
+    const std::array<Look, 256> looks = attributeLooks(view);
+    for (int row = 0; row < rows_; ++row) {
+        std::optional<PaintedSpan> span;
+        Look* shown = painted_.data() + std::size_t(row) * std::size_t(columns_);
+        const std::size_t rowStart = std::size_t(row) * std::size_t(columns_) * 2;
+        for (int column = 0; column < columns_; ++column) {
+            const std::size_t at = rowStart + std::size_t(column) * 2;
+            Look look = 0;  // past the end of the page: black
+            if (at + 1 < view.cells.size())
+                look = std::uint64_t(view.cells[at]) << glyphShift | looks[view.cells[at + 1]];
+            if (view.cursor && view.cursor->row == row && view.cursor->column == column)
+                look = withCursor(look, view);
+            if (shown[column] == look) continue;
+            paintCell(row, column, look);
+            shown[column] = look;
+            if (!span) span = PaintedSpan{row, column, column};
+            span->last = column;
+        }
+        if (span) spans_.push_back(*span);
+    }
+    return spans_;
+}
+
+Rgb TextCanvas::pixel(int x, int y) const {
+    const std::size_t at = (std::size_t(y) * std::size_t(width()) + std::size_t(x)) * 4;
+    return {pixels_[at], pixels_[at + 1], pixels_[at + 2]};
+}
+
+}  // namespace oxu::platform::web

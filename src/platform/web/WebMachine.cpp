@@ -1,0 +1,165 @@
+#include "platform/web/WebMachine.h"
+
+#include <emscripten.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/LocalTime.h"
+#include "platform/TimerTick.h"
+#include "platform/web/BrowserPage.h"
+#include "platform/web/GlyphTable.h"
+
+namespace oxu::platform::web {
+namespace {
+
+DisplaySetup vgaInMode3() {
+    DisplaySetup setup;
+    setup.adapter = VideoAdapter::Vga;
+    setup.mode = videomode::text80x25;
+    setup.rows = 25;
+    setup.activePage = 0;
+    setup.cursor = {0, 0};
+    setup.cursorShape = {6, 7};
+    return setup;
+}
+
+// The modifier bits that BrowserPage.js hands over with a key.
+enum ModifierBit : int { shiftBit = 1, ctrlBit = 2, altBit = 4, altGraphBit = 8, metaBit = 16 };
+
+}  // namespace
+
+WebMachine* WebMachine::current_ = nullptr;
+
+WebMachine::WebMachine()
+    : EmulatedPc(vgaInMode3()), canvas_(cp437Glyphs), startMilliseconds_(emscripten_get_now()) {
+    current_ = this;
+}
+
+WebMachine::~WebMachine() {
+    if (current_ == this) current_ = nullptr;
+}
+
+bool WebMachine::keyDown(const BrowserKey& key) {
+    if (ended_) return false;
+    if (const std::optional<BiosKey> bios = biosKeyFor(key)) pushKey(*bios);
+    return !browserKeepsKey(key);
+}
+
+double WebMachine::displaySeconds() const {
+    return (emscripten_get_now() - startMilliseconds_) / 1000.0;
+}
+
+std::optional<double> WebMachine::untilBlinkChange() const {
+    if (!blinks_) return std::nullopt;
+    const double now = displaySeconds();
+    return (nextBlinkChange(now) - now) * 1000.0;
+}
+
+bool WebMachine::anythingBlinks() const {
+    if (cursorShape().visible()) return true;
+    const std::span<const std::uint8_t> cells = shownCells();
+    for (std::size_t i = 1; i < cells.size(); i += 2)
+        if (cells[i] & 0x80) return true;
+    return false;
+}
+
+void WebMachine::present() {
+    if (!textModeShown()) return;
+    const BlinkPhase phase = blinkPhaseAt(displaySeconds());
+    if (!dirty_ && (!blinks_ || shownPhase_ == phase)) return;
+    if (dirty_) blinks_ = anythingBlinks();
+    dirty_ = false;
+    shownPhase_ = phase;
+
+    TextView view;
+    view.columns = columns();
+    view.rows = rows();
+    view.cells = shownCells();
+    for (std::uint8_t i = 0; i < 16; ++i)
+        view.palette[i] = paletteRegister(i);
+    view.blinkingTextShown = phase.textShown;
+    if (const std::optional<CursorLines> lines = cursorLinesOf(cursorShape());
+        lines && phase.cursorShown) {
+        view.cursor = hardwareCursor();
+        view.cursorLines = *lines;
+    }
+    const std::span<const PaintedSpan> spans = canvas_.paint(view);
+    if (!spans.empty()) {
+        spanTriples_.clear();
+        for (const PaintedSpan& s : spans)
+            spanTriples_.insert(spanTriples_.end(), {s.row, s.first, s.last});
+        oxu_page_show(canvas_.rgba().data(), canvas_.width(), canvas_.height(), spanTriples_.data(),
+                      int(spans.size()));
+    }
+    const Rgb border = egaToRgb(EmulatedPc::border());
+    if (shownBorder_ != border) {
+        shownBorder_ = border;
+        oxu_page_border(border.red, border.green, border.blue);
+    }
+}
+
+std::int64_t WebMachine::microsecondsOfDay() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    // Zones and daylight saving go by whole minutes: the offset is looked up once a minute.
+    const std::int64_t minute = std::int64_t(now.tv_sec) / 60;
+    if (minute != offsetMinute_) {
+        tm local;
+        localtime_r(&now.tv_sec, &local);
+        offsetMinute_ = minute;
+        utcOffset_ = local.tm_gmtoff;
+    }
+    return localMicrosecondsOfDay(now.tv_sec, now.tv_nsec, utcOffset_);
+}
+
+DosTime WebMachine::timeOfDay() {
+    return tickTimeOfDay(microsecondsOfDay());
+}
+
+void WebMachine::idle() {
+    present();
+    const std::int64_t now = microsecondsOfDay();
+    double milliseconds = double(nextTickReading(now) - now) / 1000.0;
+    if (const std::optional<double> blink = untilBlinkChange())
+        milliseconds = std::min(milliseconds, *blink);
+    oxu_page_wait(std::max(1, int(std::ceil(milliseconds))));
+}
+
+void WebMachine::waitForKey() {
+    present();
+    const std::optional<double> blink = untilBlinkChange();
+    oxu_page_wait(blink ? std::max(1, int(std::ceil(*blink))) : -1);
+}
+
+void WebMachine::showEnd(int exitCode) {
+    ended_ = true;
+    dirty_ = true;
+    present();
+    oxu_page_ended(exitCode);
+    while (!oxu_page_replay_asked()) {
+        const std::optional<double> blink = untilBlinkChange();
+        oxu_page_wait(blink ? std::max(1, int(std::ceil(*blink))) : -1);
+        present();
+    }
+}
+
+}  // namespace oxu::platform::web
+
+// The page's key handler calls in here for every keydown; true: the page takes the key.
+extern "C" EMSCRIPTEN_KEEPALIVE int oxu_web_key_down(const char* code, const char* key,
+                                                     int modifiers) {
+    using namespace oxu::platform::web;
+    WebMachine* machine = WebMachine::current();
+    if (machine == nullptr) return 0;
+    const BrowserKey pressed{code,
+                             key,
+                             (modifiers & shiftBit) != 0,
+                             (modifiers & ctrlBit) != 0,
+                             (modifiers & altBit) != 0,
+                             (modifiers & altGraphBit) != 0,
+                             (modifiers & metaBit) != 0};
+    return machine->keyDown(pressed) ? 1 : 0;
+}

@@ -1,0 +1,84 @@
+// The PC in a web page: the emulated VGA text display painted on the page's canvas, the
+// browser's key events as the keyboard, the local time of day as DOS keeps it on its
+// timer tick, and the site's files in the in-memory file system.
+//
+// The program runs as it does on the other machines, busy-waiting included: each wait
+// sleeps, giving the browser its turn, until the clock's next reading, the next change
+// of a blink or the next key. The canvas is painted when the program waits.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/EmulatedPc.h"
+#include "platform/PosixFiles.h"
+#include "platform/web/BrowserKeys.h"
+#include "platform/web/TextCanvas.h"
+#include "platform/web/VgaBlink.h"
+
+namespace oxu::platform::web {
+
+class WebMachine : public EmulatedPc {
+  public:
+    WebMachine();
+    ~WebMachine() override;
+    WebMachine(const WebMachine&) = delete;
+    WebMachine& operator=(const WebMachine&) = delete;
+
+    // The machine that the page's keys go to, if one runs.
+    static WebMachine* current() { return current_; }
+
+    // The keyboard's handler: a key pressed in the page goes into the BIOS buffer (or is
+    // lost when the buffer is full). Whether the page takes the key from the browser;
+    // once the program has ended, every key is the browser's again.
+    bool keyDown(const BrowserKey& key);
+
+    // The program has ended: its last screen stays, with the cursor, until the page is
+    // asked for another run.
+    void showEnd(int exitCode);
+
+    // --- Pc ---------------------------------------------------------------------------
+    DosVersion dosVersion() override { return {5, 0}; }
+    LowestLayerFault lowestLayerFault() override { return LowestLayerFault::None; }
+    std::size_t grantedMemory() override { return 640 * 1024; }
+    DeviceInfo deviceInfo(StdHandle) override { return {}; }  // both handles the console
+    DosTime timeOfDay() override;
+    void idle() override;
+    std::uint8_t currentDrive() override { return 2; }  // C:
+
+  protected:
+    void displayChanged(const DisplayChange&) override { dirty_ = true; }
+    void waitForKey() override;
+    DosFiles& files() override { return files_; }
+    ReadResult readStandardInput(std::span<std::uint8_t>) override { return {}; }
+    bool outputIsConsole() override { return true; }
+    void writeRedirectedOutput(std::uint8_t) override {}
+    // Keys reach the buffer as they are typed: there are none on the way.
+    void discardTypedKeys() override {}
+
+  private:
+    // Paints what changed on the display since the last time.
+    void present();
+    // Milliseconds until the blinking display next changes, if anything on it blinks.
+    std::optional<double> untilBlinkChange() const;
+    // Whether the cursor shows or a cell of the shown page has the blink bit.
+    bool anythingBlinks() const;
+    double displaySeconds() const;
+    std::int64_t microsecondsOfDay();
+
+    static WebMachine* current_;
+    TextCanvas canvas_;
+    PosixFiles files_;
+    double startMilliseconds_;
+    bool dirty_ = true;
+    bool blinks_ = false;  // as anythingBlinks() found at the last paint
+    bool ended_ = false;
+    std::optional<BlinkPhase> shownPhase_;
+    std::optional<Rgb> shownBorder_;
+    std::vector<int> spanTriples_;
+    std::int64_t offsetMinute_ = -1;  // the UTC minute for which utcOffset_ holds
+    std::int64_t utcOffset_ = 0;      // local time minus UTC, in seconds
+};
+
+}  // namespace oxu::platform::web

@@ -1,0 +1,130 @@
+#include "CanvasCells.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace oxu::webtest {
+namespace {
+
+std::vector<std::uint8_t> decodeBase64(const std::string& text) {
+    static constexpr std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::array<int, 256> value;
+    value.fill(-1);
+    for (std::size_t i = 0; i < alphabet.size(); ++i)
+        value[std::uint8_t(alphabet[i])] = int(i);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        const int v = value[std::uint8_t(c)];
+        if (v < 0) continue;  // padding
+        bits = bits << 6 | std::uint32_t(v);
+        if ((count += 6) >= 8) {
+            count -= 8;
+            bytes.push_back(std::uint8_t(bits >> count));
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+Rgb CanvasPixels::at(int row, int column, int x, int y) const {
+    const auto held = std::find(rows.begin(), rows.end(), row);
+    if (held == rows.end()) throw std::out_of_range("row " + std::to_string(row) + " not read");
+    const int px = (column - firstColumn) * cellWidth + x;
+    const int py = int(held - rows.begin()) * cellHeight + y;
+    const std::size_t i = (std::size_t(py) * std::size_t(width) + std::size_t(px)) * 4;
+    return {rgba.at(i), rgba.at(i + 1), rgba.at(i + 2)};
+}
+
+CanvasPixels readRows(BrowserPage& page, const std::vector<int>& rows, int firstColumn,
+                      int columns) {
+    std::string list;
+    for (const int row : rows)
+        list += (list.empty() ? "" : ",") + std::to_string(row);
+    const Json image = page.evaluate(
+        "(() => {"
+        "  const canvas = document.getElementById('screen');"
+        "  const context = canvas.getContext('2d');"
+        "  let text = '';"
+        "  for (const row of [" +
+        list +
+        "]) {"
+        "    const data = context.getImageData(" +
+        std::to_string(firstColumn * cellWidth) + ", row * 16, " +
+        std::to_string(columns * cellWidth) +
+        ", 16).data;"
+        "    for (let i = 0; i < data.length; i += 0x8000)"
+        "      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));"
+        "  }"
+        "  return btoa(text);"
+        "})()");
+    CanvasPixels pixels;
+    pixels.width = columns * cellWidth;
+    pixels.firstColumn = firstColumn;
+    pixels.rows = rows;
+    pixels.rgba = decodeBase64(image);
+    if (pixels.rgba.size() != std::size_t(pixels.width) * rows.size() * cellHeight * 4)
+        throw DevToolsError("the canvas gave " + std::to_string(pixels.rgba.size()) + " bytes");
+    return pixels;
+}
+
+CanvasPixels readCanvas(BrowserPage& page, int firstRow, int rows) {
+    std::vector<int> list;
+    for (int row = firstRow; row < firstRow + rows; ++row)
+        list.push_back(row);
+    return readRows(page, list);
+}
+
+CellGlyph glyphOn(const CanvasPixels& pixels, int row, int column, Rgb background,
+                  const tools::Cp437Font& font) {
+    CellGlyph result;
+    tools::GlyphBitmap lit{};
+    for (int y = 0; y < cellHeight; ++y) {
+        for (int x = 0; x < cellWidth; ++x) {
+            const Rgb c = pixels.at(row, column, x, y);
+            if (c == background) continue;
+            if (result.foreground && *result.foreground != c) return {};  // three colours
+            result.foreground = c;
+            lit[std::size_t(y)] |= std::uint8_t(0x80 >> x);
+        }
+    }
+    if (!result.foreground) {
+        result.glyph = ' ';
+        return result;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int glyph = 0; glyph < 256; ++glyph) {
+            const bool printable = glyph >= 0x20 && glyph < 0x7F;
+            if (printable != (pass == 0)) continue;
+            if (font[std::size_t(glyph)] == lit) {
+                result.glyph = std::uint8_t(glyph);
+                return result;
+            }
+        }
+    }
+    return result;
+}
+
+std::string rowText(const CanvasPixels& pixels, int row, int first, int last, Rgb background,
+                    const tools::Cp437Font& font) {
+    std::string text;
+    for (int column = first; column <= last; ++column) {
+        const CellGlyph cell = glyphOn(pixels, row, column, background, font);
+        text += cell.glyph ? char(*cell.glyph) : '?';
+    }
+    return text;
+}
+
+bool cellIs(const CanvasPixels& pixels, int row, int column, Rgb colour) {
+    for (int y = 0; y < cellHeight; ++y)
+        for (int x = 0; x < cellWidth; ++x)
+            if (pixels.at(row, column, x, y) != colour) return false;
+    return true;
+}
+
+}  // namespace oxu::webtest

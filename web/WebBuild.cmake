@@ -1,0 +1,64 @@
+# The web build, included by the top-level CMakeLists.txt when the compiler is
+# emscripten's. It builds the intro's layers and the web machine for the browser and
+# leaves the site in ${PROJECT_BINARY_DIR}/site: the page, the script and its .wasm,
+# and ZOVIVAV.DAT. oxu-artc and oxu-fontc run on the host: from OXU_HOST_TOOLS_DIR (a
+# native build's tools/ folder) when given, else from a native build made in host/.
+include(ExternalProject)
+
+set(OXU_HOST_TOOLS_DIR "" CACHE PATH "A native build's tools folder with oxu-artc and oxu-fontc")
+set(OXU_SITE_DIR ${PROJECT_BINARY_DIR}/site)
+
+# Exceptions carry every end of the program to its one catch.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+# Debian's emscripten finds its JavaScript modules only through NODE_PATH when node is
+# not Debian's own build.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+
+if(OXU_HOST_TOOLS_DIR)
+    add_custom_target(oxu_host_tools)
+    set(hostTools ${OXU_HOST_TOOLS_DIR})
+else()
+    set(hostTools ${PROJECT_BINARY_DIR}/host/tools)
+    ExternalProject_Add(oxu_host_tools
+        SOURCE_DIR ${PROJECT_SOURCE_DIR}
+        BINARY_DIR ${PROJECT_BINARY_DIR}/host
+        CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DOXU_BUILD_TESTS=OFF
+        BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target oxu-artc oxu-fontc
+        INSTALL_COMMAND ""
+        BUILD_ALWAYS ON
+        BUILD_BYPRODUCTS ${hostTools}/oxu-artc ${hostTools}/oxu-fontc
+    )
+endif()
+foreach(tool oxu-artc oxu-fontc)
+    add_executable(${tool} IMPORTED)
+    set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${hostTools}/${tool})
+endforeach()
+
+add_subdirectory(src/fatal)
+add_subdirectory(src/platform)
+add_subdirectory(src/console)
+add_subdirectory(src/intro)
+add_subdirectory(src/frame)
+add_subdirectory(art)
+add_dependencies(artwork oxu_host_tools)
+
+# The page's own files and the picture beside it.
+set(siteFiles)
+foreach(file index.html page.js)
+    add_custom_command(
+        OUTPUT ${OXU_SITE_DIR}/${file}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/${file} ${OXU_SITE_DIR}/${file}
+        DEPENDS ${PROJECT_SOURCE_DIR}/web/${file}
+        VERBATIM
+    )
+    list(APPEND siteFiles ${OXU_SITE_DIR}/${file})
+endforeach()
+add_custom_command(
+    OUTPUT ${OXU_SITE_DIR}/ZOVIVAV.DAT
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_BINARY_DIR}/ZOVIVAV.DAT ${OXU_SITE_DIR}/ZOVIVAV.DAT
+    DEPENDS artwork ${PROJECT_BINARY_DIR}/ZOVIVAV.DAT
+    VERBATIM
+)
+list(APPEND siteFiles ${OXU_SITE_DIR}/ZOVIVAV.DAT)
+add_custom_target(site ALL DEPENDS ${siteFiles} oxu-intro-web)
