@@ -20,9 +20,11 @@ namespace oxu::tools::testing {
 std::vector<std::uint8_t> shippedPicture();
 const Cp437Font& unifont();
 
-// Whether blinking text shows its foreground at hundredth h of the run.
+// Whether blinking text shows its foreground at hundredth h of the run: the VGA draws
+// 25 175 000 / (800 x 449) frames a second, so frame h x 5035 / 7184 is on screen at
+// hundredth h, and the blink turns every 16 frames.
 constexpr bool blinkShownAt(std::int64_t h) {
-    const std::int64_t vgaFrame = h * 70 / 100;
+    const std::int64_t vgaFrame = h * 5035 / 7184;
     return vgaFrame / 16 % 2 == 0;
 }
 

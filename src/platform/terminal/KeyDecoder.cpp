@@ -1,6 +1,6 @@
 #include "platform/terminal/KeyDecoder.h"
 
-#include "platform/terminal/BiosKeys.h"
+#include "platform/BiosKeys.h"
 
 namespace oxu::platform::terminal {
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/PosixFiles.h"
 #include "platform/web/BrowserKeys.h"
 #include "platform/web/TextCanvas.h"
-#include "platform/web/VgaBlink.h"
+#include "platform/VgaBlink.h"
 
 namespace oxu::platform::web {
 

@@ -3,7 +3,7 @@
 // and hide it for 16, the cursor shows for 8 frames and hides for 8.
 #pragma once
 
-namespace oxu::platform::web {
+namespace oxu::platform {
 
 // Frames a second in the 400-line text modes: the 25.175 MHz dot clock over 800 dots a
 // line and 449 lines a frame.
@@ -23,5 +23,7 @@ BlinkPhase blinkPhaseAt(double seconds);
 // The first moment after `seconds` at which the cursor's phase changes, and with it
 // possibly the text's (whose half period is two of the cursor's).
 double nextBlinkChange(double seconds);
+// The first moment after `seconds` at which the text's phase changes.
+double nextTextBlinkChange(double seconds);
 
-}  // namespace oxu::platform::web
+}  // namespace oxu::platform

@@ -1,9 +1,9 @@
 // The VGA's blink of text and cursor in time.
-#include "platform/web/VgaBlink.h"
+#include "platform/VgaBlink.h"
 
 #include <gtest/gtest.h>
 
-namespace oxu::platform::web {
+namespace oxu::platform {
 namespace {
 
 double frames(double n) {
@@ -32,10 +32,12 @@ TEST(VgaBlink, TheNextChangeIsTheNextEighthFrame) {
     EXPECT_NEAR(nextBlinkChange(0.0), frames(8), 1e-9);
     EXPECT_NEAR(nextBlinkChange(frames(8.5)), frames(16), 1e-9);
     EXPECT_NEAR(nextBlinkChange(frames(31.9)), frames(32), 1e-9);
+    EXPECT_NEAR(nextTextBlinkChange(frames(8.5)), frames(16), 1e-9);
+    EXPECT_NEAR(nextTextBlinkChange(frames(16.5)), frames(32), 1e-9);
     // Just after the change the phase is the new one.
     const double change = nextBlinkChange(frames(12));
     EXPECT_NE(blinkPhaseAt(change + 1e-6), blinkPhaseAt(change - 1e-6));
 }
 
 }  // namespace
-}  // namespace oxu::platform::web
+}  // namespace oxu::platform
