@@ -1,5 +1,6 @@
 // The built site in headless Chromium: the intro played on the page's canvas, read back
-// through the canvas's own pixels, and the page's processor time while the marquee waits.
+// through the canvas's own pixels. (The page's processor time while the marquee waits is
+// measured by bench/web_page_profile.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "DevToolsBrowser.h"
 #include "SiteServer.h"
 #include "console/ScreenPicture.h"
+#include "intro/TitleFrames.h"
 
 namespace oxu::webtest {
 namespace {
@@ -111,15 +113,11 @@ class WebPage : public ::testing::Test {
 
 std::unique_ptr<DevToolsBrowser> WebPage::browser_;
 
-// The 36 title frames: the opening sliding in, then the line scrolling on.
+// The 36 title frames, spelled out.
 std::vector<std::string> titleFrames() {
-    const std::string opening = "ombrelux presents";
-    const std::string line = opening + " an oxu production";
     std::vector<std::string> frames;
-    for (std::size_t k = 0; k <= 17; ++k)
-        frames.push_back(opening.substr(17 - k) + spaces(17 - k));
-    for (std::size_t j = 1; j <= 18; ++j)
-        frames.push_back(line.substr(j, 17));
+    for (const intro::TitleFrame& frame : intro::titleFrames)
+        frames.emplace_back(frame.text);
     return frames;
 }
 
@@ -331,21 +329,6 @@ TEST_F(WebPage, PlaysTheIntroFromTheArtworkToTheCredits) {
     for (const Rgb& c : registerColours)
         distinct.insert({c.red, c.green, c.blue});
     EXPECT_EQ(distinct.size(), 5u) << "all five colours of the pulse";
-
-    // --- Processor time while the marquee waits -------------------------------------------
-    std::this_thread::sleep_for(1s);
-    const auto before = page.metrics();
-    std::this_thread::sleep_for(10s);
-    const auto after = page.metrics();
-    const double seconds = after.at("Timestamp") - before.at("Timestamp");
-    const double process = (after.at("ProcessTime") - before.at("ProcessTime")) / seconds;
-    const double task = (after.at("TaskDuration") - before.at("TaskDuration")) / seconds;
-    std::printf(
-        "while the marquee waits: %.2f%% of a core (renderer process), %.2f%% in tasks "
-        "of its main thread\n",
-        process * 100, task * 100);
-    RecordProperty("marquee_process_percent", std::to_string(process * 100));
-    EXPECT_LT(process, 0.02);
 
     // --- Esc: the closing sweep, then the credits on rows 1 and 2 and nothing else -------
     page.pressKey("Escape", "Escape", 27);
