@@ -10,7 +10,7 @@ TEST(TerminalCaps, RepliesAreSortedFromTypedBytes) {
         "\x1b[5;10R\x1b]4;0;rgb:0000/0000/0000\x1b\\x\x1b]4;16;rgb:1/2/3\a\x1b[?2026;2$y"
         "\x1b[?1u\x1b[?62;22c",
         true);
-    EXPECT_EQ(r.cursor, (std::pair{5, 10}));
+    EXPECT_EQ(r.cursorReports, (std::vector<std::pair<int, int>>{{5, 10}}));
     EXPECT_EQ(r.palette[0], "rgb:0000/0000/0000");
     EXPECT_EQ(r.palette[16], "rgb:1/2/3");
     EXPECT_FALSE(r.palette[1]);

@@ -74,12 +74,14 @@ bool sameSettings(const termios& a, const termios& b) {
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// The replies of a terminal with a settable palette after its cursor report: colours
+// 0-16, the measured glyphs' cursor reports, and entry 1 read back as it was set.
 std::string paletteReplies() {
     std::string r;
     for (int i = 0; i <= 16; ++i)
         r +=
             "\x1b]4;" + std::to_string(i) + ";rgb:1111/2222/" + std::to_string(3000 + i) + "\x1b\\";
-    return r;
+    return r + "\x1b[1;2R\x1b[1;3R\x1b]4;1;rgb:cdcd/0101/0000\x1b\\";
 }
 
 std::unique_ptr<TerminalMachine> openOn(const Pty& pty, std::string_view replies, int inputFd = -1,

@@ -72,7 +72,7 @@ TerminalMachine::TerminalMachine(const TerminalMachineOptions& options, Start s)
     if (!tty_) return;
     caps_ = tty_->caps;
     renderer_.emplace(caps_.renderer, caps_.columns, caps_.rows);
-    if (signals_) signals_->setRestoreBytes(sessionEndBytes(caps_));
+    if (signals_) signals_->setRestoreBytes(interruptedSessionEndBytes(caps_));
     if (!writeAll(tty_->fd, sessionStartBytes(caps_))) hungUp_ = true;
     pushKeys(decoder_.feed(caps_.typedBytes, monotonicNow()));
 }
@@ -108,7 +108,7 @@ void TerminalMachine::restoreTerminal() {
     restored_ = true;
     if (tty_ && !hungUp_) {
         std::string out;
-        if (renderer_ && textModeShown()) out = renderer_->update(image(true));
+        if (renderer_ && textModeShown()) out = renderer_->handBack(image(true));
         out += sessionEndBytes(caps_);
         writeAll(tty_->fd, out);
     }

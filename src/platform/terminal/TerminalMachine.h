@@ -80,8 +80,9 @@ class TerminalMachine : public EmulatedPc {
 
     // Sends what changed on the display since the last update.
     void present();
-    // Shows the last state with the cursor at the hardware cursor and visible, puts
-    // back the terminal's colours, modes and settings. Runs once, from the destructor.
+    // Shows the last state with the cursor at the hardware cursor and visible, the DOS
+    // console's colours in the terminal's own, puts back the terminal's colours, modes
+    // and settings. Runs once, from the destructor.
     void restoreTerminal();
     DisplayImage image(bool showCursor) const;
     // Handles the signals noted since the last call; throws TerminalClosed for an end.
