@@ -53,6 +53,31 @@ bool allDigitsAndOneSemicolon(std::string_view s) {
     return true;
 }
 
+// One palette reply, "index;colour". The probed entry's reply after the glyphs'
+// cursor reports (or its second reply) is the read-back; the replies before are the
+// colours as found. tmux leaves the index out ("4;colour"): after the cursor reports
+// only the probed entry was asked for, and before them such a reply cannot be placed.
+void sortColourReply(std::string_view body, QueryReplies& r) {
+    const bool afterGlyphs = r.cursorReports.size() >= 2;
+    int index = probedEntry;
+    std::string_view colour = body;
+    if (body.empty() || body[0] < '0' || body[0] > '9') {
+        if (!afterGlyphs) return;
+    } else {
+        const auto semi = body.find(';');
+        if (semi == body.npos) return;
+        index = std::atoi(std::string(body.substr(0, semi)).c_str());
+        colour = body.substr(semi + 1);
+    }
+    if (index < 0 || index > 16 || !colourCanBeSentBack(colour)) return;
+    auto& found = r.palette[std::size_t(index)];
+    if (index == probedEntry && (afterGlyphs || found)) {
+        r.probeReadBack = std::string(colour);
+    } else {
+        found = std::string(colour);
+    }
+}
+
 }  // namespace
 
 std::optional<ColourMode> colourModeFromName(std::string_view name) {
@@ -183,25 +208,7 @@ QueryReplies parseReplies(std::string_view b, bool final, std::size_t* unfinishe
             break;
         }
         const std::string_view body = b.substr(i + 2, end - i - 2);
-        if (body.starts_with("4;")) {
-            const auto semi = body.find(';', 2);
-            if (semi != body.npos) {
-                const int index = std::atoi(std::string(body.substr(2, semi - 2)).c_str());
-                const std::string_view colour = body.substr(semi + 1);
-                // The probed entry's reply after the glyphs' cursor reports (or its
-                // second reply) is the read-back; the replies before are the colours
-                // as found.
-                const bool readBack =
-                    index == probedEntry &&
-                    (r.cursorReports.size() >= 2 || r.palette[std::size_t(index)].has_value());
-                if (index < 0 || index > 16 || !colourCanBeSentBack(colour)) {
-                } else if (readBack) {
-                    r.probeReadBack = std::string(colour);
-                } else {
-                    r.palette[std::size_t(index)] = std::string(colour);
-                }
-            }
-        }
+        if (body.starts_with("4;")) sortColourReply(body.substr(2), r);
         i = end + endLength;
     }
     return r;
