@@ -310,7 +310,9 @@ void VtRenderer::drawRun(int row, int column, const Cell& cell, int more) {
     for (int k = 1; k <= more; ++k)
         shown(row, column + k) = Cell{cell.glyph, pen_, true};
     cursorRow_ = row;
-    cursorColumn_ = column + more + 1 >= width_ ? -1 : column + more + 1;
+    // Some terminals (libvterm) take a run that stops short of the last column as one
+    // that reached the margin: the cell after it is placed explicitly.
+    cursorColumn_ = column + more + 2 >= width_ ? -1 : column + more + 1;
 }
 
 void VtRenderer::drawCell(int row, int column, const Cell& cell) {
