@@ -46,6 +46,12 @@ std::string readFile(const fs::path& p) {
     return s.str();
 }
 
+// The program under test: the built one, or another build named by OXU_INTRO_UNDER_TEST.
+std::string programPath() {
+    const char* other = std::getenv("OXU_INTRO_UNDER_TEST");
+    return other && *other ? other : OXU_INTRO_PATH;
+}
+
 bool installed(const std::string& program) {
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -216,7 +222,7 @@ class XRun {
             "cd " + std::string(OXU_BUILD_DIR) + "; stty -g > " + d + "/before; " +
             OXU_PALETTE_REPORT + " " + d + "/palette-before; touch " + d + "/ready; while [ ! -e " +
             d + "/go ]; do sleep 0.05; done; " + OXU_FOREGROUND_RUNNER + " " + d + "/pid " +
-            OXU_INTRO_PATH + "; code=$?; stty -g > " + d + "/after; " + OXU_PALETTE_REPORT + " " +
+            programPath() + "; code=$?; stty -g > " + d + "/after; " + OXU_PALETTE_REPORT + " " +
             d + "/palette-after; echo $code > " + d + "/status.new; mv " + d + "/status.new " + d +
             "/status; exec sleep 600";
         std::ofstream(dir_ / "run.sh") << script << "\n";
@@ -426,7 +432,7 @@ TEST_P(RealTerminal, ShowsTheIntroAndGivesTheTerminalBack) {
     // foreground as it reports it.
     const Rgb paper = grid.centre(*before, 12, 40);
     const auto foreground = reportedColour(palette, "10").value_or(paper);
-    int inks = 0, letters = 0;
+    int inks = 0, letters = 0, paperLess = 0;
     for (int r = 0; r < 2; ++r) {
         for (int c = 0; c < 80; ++c) {
             if (!creditCell(r, c)) continue;
@@ -438,11 +444,11 @@ TEST_P(RealTerminal, ShowsTheIntroAndGivesTheTerminalBack) {
             inks += ink;
             int background = 0;
             grid.eachPixel(r, c, [&](int px, int py) { background += after->at(px, py) == paper; });
-            EXPECT_GE(2 * background, grid.cellWidth * grid.cellHeight)
-                << "the background of row " << r + 1 << " column " << c + 1
-                << " is the terminal's own";
+            if (2 * background < grid.cellWidth * grid.cellHeight && paperLess++ == 0)
+                where = "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1);
         }
     }
+    EXPECT_EQ(paperLess, 0) << "credit cells not on the terminal's own background, first " << where;
     if (foreground != paper) {
         EXPECT_GE(inks * 10, letters * 8)
             << "the credits in the terminal's foreground " << text(foreground);

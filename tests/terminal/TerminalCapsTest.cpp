@@ -206,6 +206,36 @@ TEST(TerminalCaps, GlyphWidthsAreTrustedWhereTheyWereMeasuredNarrow) {
     }
 }
 
+// The repeat that terminfo names is used only once the round saw it draw: a glyph
+// repeated twice moves the cursor three columns.
+TEST(TerminalCaps, TheRepeatIsUsedWhereItWasSeenToWork) {
+    struct Case {
+        const char* name;
+        bool named;
+        bool utf8;
+        std::string reports;
+        bool used;
+    };
+    const Case cases[] = {
+        {"after the glyphs", true, true, "\x1b[3;7R\x1b[1;2R\x1b[1;3R\x1b[1;6R", true},
+        {"after glyphs drawn wide", true, true, "\x1b[3;7R\x1b[1;3R\x1b[1;5R\x1b[1;8R", true},
+        {"not repeated", true, true, "\x1b[3;7R\x1b[1;2R\x1b[1;3R\x1b[1;4R", false},
+        {"ASCII only", true, false, "\x1b[3;7R\x1b[1;4R", true},
+        {"ASCII only, not repeated", true, false, "\x1b[3;7R\x1b[1;2R", false},
+        {"no report", true, true, "\x1b[3;7R\x1b[1;2R\x1b[1;3R", false},
+        {"terminfo names none", false, false, "\x1b[3;7R\x1b[1;4R", false},
+    };
+    for (const Case& k : cases) {
+        TerminalDescription d;
+        d.repeat = k.named;
+        d.utf8 = k.utf8;
+        EXPECT_EQ(capabilityQuery(d).find("-\x1b[2b\x1b[6n") != std::string::npos, k.named)
+            << k.name;
+        const QueryReplies r = parseReplies(k.reports + deviceAttributes, true);
+        EXPECT_EQ(decideCaps(d, r, std::nullopt).renderer.repeat, k.used) << k.name;
+    }
+}
+
 TEST(TerminalCaps, TheQueryMeasuresGlyphsAndProbesThePaletteAfterTheColoursAsFound) {
     TerminalDescription d;
     d.utf8 = true;
@@ -224,7 +254,7 @@ TEST(TerminalCaps, TheQueryMeasuresGlyphsAndProbesThePaletteAfterTheColoursAsFou
     const std::string ascii = capabilityQuery(d);
     for (const char b : ascii)
         EXPECT_LT(std::uint8_t(b), 0x80) << "no glyph beyond ASCII for a terminal without UTF-8";
-    EXPECT_NE(ascii.find("\x1b\\\x1b[6n\x1b]4;1;rgb"), ascii.npos)
+    EXPECT_NE(ascii.find("\x1b\\\x1b[H\x1b[6n\x1b]4;1;rgb"), ascii.npos)
         << "a cursor report still parts the colours as found from the read-back";
 }
 

@@ -112,16 +112,16 @@ std::string capabilityQuery(const TerminalDescription& d) {
     if (!d.linuxConsole)
         for (int i = 0; i <= 16; ++i)
             q += oscPalette(i, "?");  // palette colour i
-    // Each measured glyph from column 1 of the top row, which the first frame draws
-    // over, followed by a cursor report. Without one (ASCII only) a cursor report alone
-    // still marks where the colours as found end.
-    if (d.utf8) {
-        q += "\x1b[H";
+    // From column 1 of the top row, which the first frame draws over: each measured
+    // glyph, then a glyph repeated twice where terminfo names a repeat, each followed
+    // by a cursor report. Without either a cursor report alone still marks where the
+    // colours as found end.
+    q += "\x1b[H";
+    if (d.utf8)
         for (const char* glyph : measuredGlyphs)
             q += std::string(glyph) + "\x1b[6n";
-    } else {
-        q += "\x1b[6n";
-    }
+    if (d.repeat) q += "-\x1b[2b\x1b[6n";
+    if (!d.utf8 && !d.repeat) q += "\x1b[6n";
     if (!d.linuxConsole) {
         // One entry set and read back: whether a palette change takes effect.
         char colour[16];
@@ -242,6 +242,14 @@ bool paletteChangeSeen(const QueryReplies& replies) {
     return !before || parseColourSpec(*before) != probeColour;
 }
 
+bool repeatSeen(const TerminalDescription& description, const QueryReplies& replies) {
+    const std::size_t at = description.utf8 ? std::size(measuredGlyphs) + 1 : 1;
+    if (!description.repeat || replies.cursorReports.size() <= at) return false;
+    // Three cells on from where the glyphs left the cursor: one drawn, two repeated.
+    const int from = at > 1 ? replies.cursorReports[at - 1].second : 1;
+    return replies.cursorReports[at] == std::pair{1, from + 3};
+}
+
 bool glyphWidthsSeenNarrow(const TerminalDescription& description, const QueryReplies& replies) {
     constexpr std::size_t glyphs = std::size(measuredGlyphs);
     if (!description.utf8 || replies.cursorReports.size() < glyphs + 1) return false;
@@ -316,7 +324,7 @@ TerminalCaps decideCaps(const TerminalDescription& description, const QueryRepli
     caps.renderer.utf8 = description.utf8;
     caps.renderer.synchronizedOutput = replies.synchronizedOutput.value_or(false);
     caps.renderer.backgroundColourErase = description.backgroundColourErase;
-    caps.renderer.repeat = description.repeat;
+    caps.renderer.repeat = repeatSeen(description, replies);
     caps.renderer.trustGlyphWidths = glyphWidthsSeenNarrow(description, replies);
     return caps;
 }

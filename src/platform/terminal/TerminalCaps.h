@@ -1,9 +1,10 @@
 // What the terminal can do, found once at the start: its terminfo entry, COLORTERM,
 // the locale's character set, and the replies to one round of queries read within a
 // short time-out. The round asks for the cursor position, the palette colours, the
-// width of glyphs that terminals may draw two cells wide, whether a palette change
-// takes effect (one entry set and read back), synchronized output, the kitty keyboard
-// protocol and the device attributes, which every terminal answers, last.
+// width of glyphs that terminals may draw two cells wide, whether the repeat that
+// terminfo names works, whether a palette change takes effect (one entry set and read
+// back), synchronized output, the kitty keyboard protocol and the device attributes,
+// which every terminal answers, last.
 #pragma once
 
 #include <array>
@@ -24,7 +25,7 @@ struct TerminalDescription {
 
     bool directColour = false;
     bool backgroundColourErase = false;
-    bool repeat = false;  // REP: the last glyph drawn again n times
+    bool repeat = false;  // terminfo's "rep": the last glyph drawn again n times
     bool utf8 = false;
     // The Linux virtual console: its palette is set with "ESC ] P", put back with
     // "ESC ] R", and cannot be queried.
@@ -63,6 +64,8 @@ std::optional<Rgb> parseColourSpec(std::string_view spec);
 // Whether the palette change that the round made was seen: the probed entry read back
 // in the colour that was set, and it did not hold that colour before.
 bool paletteChangeSeen(const QueryReplies& replies);
+// Whether the repeat that terminfo names drew its glyph again (the round tries it).
+bool repeatSeen(const TerminalDescription& description, const QueryReplies& replies);
 // Whether the glyphs that the round measured each took one cell.
 bool glyphWidthsSeenNarrow(const TerminalDescription& description, const QueryReplies& replies);
 
