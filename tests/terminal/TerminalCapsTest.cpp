@@ -133,9 +133,9 @@ TEST(TerminalCaps, PaletteModeOnlyWhereAPaletteChangeIsSeen) {
          ColourMode::Direct, "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\"},
         {"read back another colour", answers("\x1b\\", red, red), ColourMode::Direct,
          "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\"},
-        // Held the probe's colour before it was set: nothing was seen to change.
-        {"held the probe's colour", answers("\x1b\\", set, set), ColourMode::Direct,
-         "\x1b]4;1;rgb:cdcd/0101/0000\x1b\\"},
+        // Answers with the colours as they are once it gets to the replies: the probed
+        // entry as found is the probe's colour, and is no colour to put back.
+        {"alacritty", answers("\x1b\\", set, set), ColourMode::Palette, "\x1b]104;1\x1b\\"},
     };
     TerminalDescription d;
     d.colours = 256;

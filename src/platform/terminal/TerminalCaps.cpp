@@ -57,6 +57,8 @@ bool allDigitsAndOneSemicolon(std::string_view s) {
 // cursor reports (or its second reply) is the read-back; the replies before are the
 // colours as found. tmux leaves the index out ("4;colour"): after the cursor reports
 // only the probed entry was asked for, and before them such a reply cannot be placed.
+// The probed entry found in the probe's colour was not found at all: alacritty answers
+// with the colours as they are once it gets to the replies, after the probe.
 void sortColourReply(std::string_view body, QueryReplies& r) {
     const bool afterGlyphs = r.cursorReports.size() >= 2;
     int index = probedEntry;
@@ -73,7 +75,7 @@ void sortColourReply(std::string_view body, QueryReplies& r) {
     auto& found = r.palette[std::size_t(index)];
     if (index == probedEntry && (afterGlyphs || found)) {
         r.probeReadBack = std::string(colour);
-    } else {
+    } else if (index != probedEntry || parseColourSpec(colour) != probeColour) {
         found = std::string(colour);
     }
 }
@@ -238,8 +240,7 @@ bool paletteChangeSeen(const QueryReplies& replies) {
     if (!replies.probeReadBack) return false;
     const auto readBack = parseColourSpec(*replies.probeReadBack);
     if (!readBack || *readBack != probeColour) return false;
-    const auto& before = replies.palette[std::size_t(probedEntry)];
-    return !before || parseColourSpec(*before) != probeColour;
+    return true;
 }
 
 bool repeatSeen(const TerminalDescription& description, const QueryReplies& replies) {

@@ -62,7 +62,7 @@ QueryReplies parseReplies(std::string_view bytes, bool final, std::size_t* unfin
 std::optional<Rgb> parseColourSpec(std::string_view spec);
 
 // Whether the palette change that the round made was seen: the probed entry read back
-// in the colour that was set, and it did not hold that colour before.
+// in the colour that was set.
 bool paletteChangeSeen(const QueryReplies& replies);
 // Whether the repeat that terminfo names drew its glyph again (the round tries it).
 bool repeatSeen(const TerminalDescription& description, const QueryReplies& replies);
