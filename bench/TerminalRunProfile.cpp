@@ -24,14 +24,14 @@ struct Chunk {
     std::string bytes;
 };
 
-// A terminal that draws the measured glyphs one cell wide; in palette mode it reports
-// its colours and shows the probed entry as it was set.
+// A terminal that draws the measured glyphs one cell wide and repeats a glyph; in
+// palette mode it reports its colours and shows the probed entry as it was set.
 std::string replies(const std::string& mode) {
     std::string r = "\x1b[1;1R";
     if (mode == "palette")
         for (int i = 0; i <= 16; ++i)
             r += "\x1b]4;" + std::to_string(i) + ";rgb:0000/0000/0000\x1b\\";
-    r += "\x1b[1;2R\x1b[1;3R";
+    r += "\x1b[1;2R\x1b[1;3R\x1b[1;6R";
     if (mode == "palette") r += "\x1b]4;1;rgb:cdcd/0101/0000\x1b\\";
     r += "\x1b[?2026;0$y\x1b[?62;22c";
     return r;
