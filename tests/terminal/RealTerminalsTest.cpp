@@ -1,4 +1,5 @@
-// The built program in real terminal emulators, each in an X server of its own (Xvfb):
+// The built program in real terminal emulators (xterm, rxvt-unicode, st, xfce4-terminal
+// on VTE), each in an X server of its own (Xvfb):
 // screenshots of the terminal's window at chosen moments, pixels checked at chosen
 // cells. The artwork in the default palette, the title on row 21, the marquee's colour
 // following the pulse, and at the end the credits in the terminal's own colours with
@@ -218,8 +219,9 @@ class XRun {
         const std::string number = readFile(dir_ / "display");
         if (number.empty()) return;
         display_ = ":" + number.substr(0, number.find('\n'));
+        // A terminal may still be setting up its pseudo-terminal as the script starts.
         const std::string script =
-            "cd " + std::string(OXU_BUILD_DIR) + "; stty -g > " + d + "/before; " +
+            "sleep 0.5; cd " + std::string(OXU_BUILD_DIR) + "; stty -g > " + d + "/before; " +
             OXU_PALETTE_REPORT + " " + d + "/palette-before; touch " + d + "/ready; while [ ! -e " +
             d + "/go ]; do sleep 0.05; done; " + OXU_FOREGROUND_RUNNER + " " + d + "/pid " +
             programPath() + "; code=$?; stty -g > " + d + "/after; " + OXU_PALETTE_REPORT + " " +
@@ -453,19 +455,20 @@ TEST_P(RealTerminal, ShowsTheIntroAndGivesTheTerminalBack) {
         EXPECT_GE(inks * 10, letters * 8)
             << "the credits in the terminal's foreground " << text(foreground);
     }
-    // The cursor shows at row 3, column 1 (a blinking one within a second).
+    // The cursor shows at row 3, column 1 (a blinking one within a second), on its cell
+    // or around it: VTE draws the outline of an unfocused cursor just outside the cell.
     const bool cursor = waitFor(
         [&] {
             const auto s = x.screenshot();
             keep(s, std::string(kind.name) + "-cursor");
             if (!s) return false;
             bool differs = false;
-            grid.eachPixel(2, 0, [&](int px, int py) {
-                differs = differs || s->at(px, py) != before->at(px, py);
-            });
+            for (int py = grid.top(2) - 1; py <= grid.top(3); ++py)
+                for (int px = std::max(0, grid.left(0) - 1); px <= grid.left(1); ++px)
+                    differs = differs || s->at(px, py) != before->at(px, py);
             return differs;
         },
-        1500ms, 100ms);
+        3s, 100ms);
     EXPECT_TRUE(cursor) << "the cursor at row 3, column 1";
 }
 
@@ -474,6 +477,9 @@ const TerminalKind kinds[] = {
     {"rxvt_unicode", "urxvt",
      "urxvt +sb -geometry 80x25+0+0 -fn 'xft:DejaVu Sans Mono:pixelsize=15' -e sh {script}"},
     {"st", "st", "st -g 80x25+0+0 -f 'DejaVu Sans Mono:pixelsize=15' -e sh {script}"},
+    {"xfce4_terminal", "xfce4-terminal",
+     "dbus-launch xfce4-terminal --disable-server --geometry=80x25+0+0 --hide-menubar "
+     "--hide-toolbar --hide-scrollbar --font='DejaVu Sans Mono 11' -x sh {script}"},
 };
 
 INSTANTIATE_TEST_SUITE_P(UnderXvfb, RealTerminal, ::testing::ValuesIn(kinds),
