@@ -1,9 +1,8 @@
 // The built program in real terminal emulators (xterm, rxvt-unicode, st, xfce4-terminal
-// on VTE), each in an X server of its own (Xvfb):
-// screenshots of the terminal's window at chosen moments, pixels checked at chosen
-// cells. The artwork in the default palette, the title on row 21, the marquee's colour
-// following the pulse, and at the end the credits in the terminal's own colours with
-// its palette and settings as before.
+// on VTE), each in an X server of its own (Xvfb): screenshots of the terminal's window at
+// chosen moments, pixels checked at chosen cells. The artwork in the default palette,
+// the title on row 21, the marquee's colour following the pulse, and at the end the
+// credits in the terminal's own colours with its palette and settings as before.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
