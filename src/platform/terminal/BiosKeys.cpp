@@ -122,12 +122,8 @@ BiosKey specialKey(Special key, Modifiers mods) {
         return {0, mods.alt ? c.alt : mods.ctrl ? c.ctrl : c.plain};
     }
     const int f = k - int(Special::F1);  // 0-11
-    if (f >= 10) {
-        const int base = mods.alt ? 0x8B : mods.ctrl ? 0x89 : mods.shift ? 0x87 : 0x85;
-        return {0, std::uint8_t(base + f - 10)};
-    }
-    const int base = mods.alt ? 0x68 : mods.ctrl ? 0x5E : mods.shift ? 0x54 : 0x3B;
-    return {0, std::uint8_t(base + f)};
+    const FunctionCodes& codes = mods.alt ? altF : mods.ctrl ? ctrlF : mods.shift ? shiftF : plainF;
+    return {0, std::uint8_t(f >= 10 ? codes.f11 + f - 10 : codes.f1 + f)};
 }
 
 // A key that produces an ASCII character code (control codes included), with modifiers.
