@@ -72,7 +72,7 @@ TEST(TerminalCaps, ColoursThatCannotBeSentBackAsTheyCameAreNotKept) {
     EXPECT_EQ(r.palette[4], "rgb:aaaa/5555/0000");
 }
 
-TEST(TerminalCaps, ColourSpecsInEveryPrecision) {
+TEST(TerminalCaps, RgbColoursInEveryPrecision) {
     const std::pair<const char*, std::optional<Rgb>> cases[] = {
         {"rgb:cdcd/0101/0000", Rgb{205, 1, 0}},
         {"rgb:cd/01/00", Rgb{205, 1, 0}},
@@ -84,8 +84,8 @@ TEST(TerminalCaps, ColourSpecsInEveryPrecision) {
         {"#cd0100", std::nullopt},
         {"rgb://", std::nullopt},
     };
-    for (const auto& [spec, rgb] : cases)
-        EXPECT_EQ(parseColourSpec(spec), rgb) << spec;
+    for (const auto& [text, rgb] : cases)
+        EXPECT_EQ(parseRgbColour(text), rgb) << text;
 }
 
 // A terminal's answers to the query round: cursor, colours 0-16 as found (`found`

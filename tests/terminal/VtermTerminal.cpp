@@ -62,21 +62,21 @@ void VtermTerminal::applyOsc(std::string_view body) {
         const int index = std::atoi(std::string(body.substr(0, semi)).c_str());
         body.remove_prefix(semi + 1);
         const auto end = body.find(';');
-        const std::string spec(body.substr(0, end));
+        const std::string text(body.substr(0, end));
         body.remove_prefix(end == std::string_view::npos ? body.size() : end + 1);
         unsigned channel[3];
         int digits[3], n = 0;
-        if (std::sscanf(spec.c_str(), "rgb:%x%n", &channel[0], &n) != 1)
-            throw std::runtime_error("bad OSC 4 colour " + spec);
+        if (std::sscanf(text.c_str(), "rgb:%x%n", &channel[0], &n) != 1)
+            throw std::runtime_error("bad OSC 4 colour " + text);
         digits[0] = n - 4;
         std::size_t from = std::size_t(n);
         for (int k = 1; k < 3; ++k) {
-            if (std::sscanf(spec.c_str() + from, "/%x%n", &channel[k], &n) != 1)
-                throw std::runtime_error("bad OSC 4 colour " + spec);
+            if (std::sscanf(text.c_str() + from, "/%x%n", &channel[k], &n) != 1)
+                throw std::runtime_error("bad OSC 4 colour " + text);
             digits[k] = n - 1;
             from += std::size_t(n);
         }
-        if (from != spec.size()) throw std::runtime_error("bad OSC 4 colour " + spec);
+        if (from != text.size()) throw std::runtime_error("bad OSC 4 colour " + text);
         auto scaled = [&](int k) {
             const unsigned largest = (1u << (4 * digits[k])) - 1;
             return std::uint8_t((channel[k] * 255 + largest / 2) / largest);
@@ -118,10 +118,10 @@ void VtermTerminal::feed(std::string_view bytes) {
             continue;
         }
         if (osc + 2 < bytes.size() && bytes[osc + 2] == 'P') {
-            const std::string spec(bytes.substr(osc + 3, 7));
+            const std::string text(bytes.substr(osc + 3, 7));
             unsigned n, r, g, b;
-            if (spec.size() != 7 || std::sscanf(spec.c_str(), "%1x%2x%2x%2x", &n, &r, &g, &b) != 4)
-                throw std::runtime_error("bad Linux console palette entry " + spec);
+            if (text.size() != 7 || std::sscanf(text.c_str(), "%1x%2x%2x%2x", &n, &r, &g, &b) != 4)
+                throw std::runtime_error("bad Linux console palette entry " + text);
             slots_.at(n) = Rgb{std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)};
             ++oscPaletteChanges_;
             at = osc + 10;

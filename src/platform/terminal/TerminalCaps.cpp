@@ -75,7 +75,7 @@ void sortColourReply(std::string_view body, QueryReplies& r) {
     auto& found = r.palette[std::size_t(index)];
     if (index == probedEntry && (afterGlyphs || found)) {
         r.probeReadBack = std::string(colour);
-    } else if (index != probedEntry || parseColourSpec(colour) != probeColour) {
+    } else if (index != probedEntry || parseRgbColour(colour) != probeColour) {
         found = std::string(colour);
     }
 }
@@ -216,29 +216,29 @@ QueryReplies parseReplies(std::string_view b, bool final, std::size_t* unfinishe
     return r;
 }
 
-std::optional<Rgb> parseColourSpec(std::string_view spec) {
-    if (!spec.starts_with("rgb:")) return std::nullopt;
-    spec.remove_prefix(4);
+std::optional<Rgb> parseRgbColour(std::string_view text) {
+    if (!text.starts_with("rgb:")) return std::nullopt;
+    text.remove_prefix(4);
     std::array<std::uint8_t, 3> channels{};
     for (std::size_t k = 0; k < 3; ++k) {
-        const std::size_t slash = k < 2 ? spec.find('/') : spec.size();
-        if (slash == spec.npos || slash == 0 || slash > 4) return std::nullopt;
+        const std::size_t slash = k < 2 ? text.find('/') : text.size();
+        if (slash == text.npos || slash == 0 || slash > 4) return std::nullopt;
         unsigned value = 0;
         for (std::size_t n = 0; n < slash; ++n) {
-            const int digit = hexDigit(spec[n]);
+            const int digit = hexDigit(text[n]);
             if (digit < 0) return std::nullopt;
             value = value * 16 + unsigned(digit);
         }
         const unsigned largest = (1u << (4 * slash)) - 1;
         channels[k] = std::uint8_t((value * 255 + largest / 2) / largest);
-        spec.remove_prefix(std::min(spec.size(), slash + 1));
+        text.remove_prefix(std::min(text.size(), slash + 1));
     }
     return Rgb{channels[0], channels[1], channels[2]};
 }
 
 bool paletteChangeSeen(const QueryReplies& replies) {
     if (!replies.probeReadBack) return false;
-    const auto readBack = parseColourSpec(*replies.probeReadBack);
+    const auto readBack = parseRgbColour(*replies.probeReadBack);
     if (!readBack || *readBack != probeColour) return false;
     return true;
 }

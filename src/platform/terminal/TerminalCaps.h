@@ -41,7 +41,7 @@ inline constexpr Rgb probeColour{0xcd, 0x01, 0x00};
 // The replies found in the bytes a terminal sent back.
 struct QueryReplies {
     std::vector<std::pair<int, int>> cursorReports;  // row, column from 1, in order
-    // Colour specs as reported before the probe, e.g. "rgb:0000/0000/aaaa".
+    // Colours as reported before the probe, e.g. "rgb:0000/0000/aaaa".
     std::array<std::optional<std::string>, 17> palette;
     std::optional<std::string> probeReadBack;  // the probed entry after it was set
     std::optional<bool> synchronizedOutput;    // DEC mode 2026 known (and usable)
@@ -58,8 +58,8 @@ std::string capabilityQuery(const TerminalDescription& description);
 // unless `final`.
 QueryReplies parseReplies(std::string_view bytes, bool final, std::size_t* unfinished = nullptr);
 
-// A colour spec of the form "rgb:r/g/b", each part 1 to 4 hex digits, in 8 bits a channel.
-std::optional<Rgb> parseColourSpec(std::string_view spec);
+// A colour of the form "rgb:r/g/b", each part 1 to 4 hex digits, in 8 bits a channel.
+std::optional<Rgb> parseRgbColour(std::string_view text);
 
 // Whether the palette change that the round made was seen: the probed entry read back
 // in the colour that was set.
