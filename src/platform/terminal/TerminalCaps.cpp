@@ -80,17 +80,6 @@ void sortColourReply(std::string_view body, QueryReplies& r) {
     }
 }
 
-}  // namespace
-
-std::optional<ColourMode> colourModeFromName(std::string_view name) {
-    for (const ColourMode m : {ColourMode::Palette, ColourMode::Direct, ColourMode::Colours256,
-                               ColourMode::Colours16, ColourMode::Monochrome})
-        if (name == colourModeName(m)) return m;
-    return std::nullopt;
-}
-
-namespace {
-
 // Glyphs that terminals may draw two cells wide, one of each kind: a block element,
 // which is of ambiguous width and drawn wide where ambiguous glyphs are taken as East
 // Asian, and a smiley, which a terminal with emoji fonts may draw as a picture.
@@ -108,6 +97,13 @@ int hexDigit(char c) {
 }
 
 }  // namespace
+
+std::optional<ColourMode> colourModeFromName(std::string_view name) {
+    for (const ColourMode m : {ColourMode::Palette, ColourMode::Direct, ColourMode::Colours256,
+                               ColourMode::Colours16, ColourMode::Monochrome})
+        if (name == colourModeName(m)) return m;
+    return std::nullopt;
+}
 
 std::string capabilityQuery(const TerminalDescription& d) {
     std::string q = "\x1b[6n";  // cursor position

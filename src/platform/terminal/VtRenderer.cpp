@@ -169,12 +169,12 @@ bool VtRenderer::looksAlike(const Cell& shown, const Cell& wanted) const {
 }
 
 void VtRenderer::updatePalette(const DisplayImage& image) {
-    const bool linux = options_.paletteSequence == PaletteSequence::LinuxConsole;
-    const int slots = options_.borderSlot && !linux ? 17 : 16;
+    const bool linuxConsole = options_.paletteSequence == PaletteSequence::LinuxConsole;
+    const int slots = options_.borderSlot && !linuxConsole ? 17 : 16;
     for (int i = 0; i < slots; ++i) {
         const Rgb want = egaToRgb(i < 16 ? image.palette[std::size_t(i)] : image.border);
         if (slots_[std::size_t(i)] == want) continue;
-        if (linux) {
+        if (linuxConsole) {
             out_ += "\x1b]P";
             out_ += "0123456789abcdef"[i];
             out_ += hex2(want.red) + hex2(want.green) + hex2(want.blue);
