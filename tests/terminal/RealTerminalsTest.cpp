@@ -241,7 +241,7 @@ class XRun {
 
     std::string environment() const {
         return "env -u COLORTERM -u OXU_TERMINAL_COLOURS -u TMUX -u TERM_PROGRAM DISPLAY=" +
-               display_ + " LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME=" + dir_.string();
+               display_ + " LANG=C.UTF-8 LC_ALL=C.UTF-8 NO_AT_BRIDGE=1 HOME=" + dir_.string();
     }
     bool ready() const {
         return !display_.empty() && waitFor([&] { return fs::exists(dir_ / "ready"); }, 20s);
@@ -477,7 +477,7 @@ const TerminalKind kinds[] = {
      "urxvt +sb -geometry 80x25+0+0 -fn 'xft:DejaVu Sans Mono:pixelsize=15' -e sh {script}"},
     {"st", "st", "st -g 80x25+0+0 -f 'DejaVu Sans Mono:pixelsize=15' -e sh {script}"},
     {"xfce4_terminal", "xfce4-terminal",
-     "dbus-launch xfce4-terminal --disable-server --geometry=80x25+0+0 --hide-menubar "
+     "dbus-run-session -- xfce4-terminal --disable-server --geometry=80x25+0+0 --hide-menubar "
      "--hide-toolbar --hide-scrollbar --font='DejaVu Sans Mono 11' -x sh {script}"},
 };
 
