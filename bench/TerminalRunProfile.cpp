@@ -24,11 +24,15 @@ struct Chunk {
     std::string bytes;
 };
 
+// A terminal that draws the measured glyphs one cell wide and repeats a glyph; in
+// palette mode it reports its colours and shows the probed entry as it was set.
 std::string replies(const std::string& mode) {
     std::string r = "\x1b[1;1R";
     if (mode == "palette")
         for (int i = 0; i <= 16; ++i)
             r += "\x1b]4;" + std::to_string(i) + ";rgb:0000/0000/0000\x1b\\";
+    r += "\x1b[1;2R\x1b[1;3R\x1b[1;6R";
+    if (mode == "palette") r += "\x1b]4;1;rgb:cdcd/0101/0000\x1b\\";
     r += "\x1b[?2026;0$y\x1b[?62;22c";
     return r;
 }
@@ -51,6 +55,7 @@ int main(int argc, char** argv) {
     if (child < 0) return 2;
     if (child == 0) {
         setenv("TERM", "xterm-256color", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
         if (mode == "direct")
             setenv("COLORTERM", "truecolor", 1);
         else
@@ -110,6 +115,11 @@ int main(int argc, char** argv) {
     std::printf("processor time     %.3f s (%.3f%% of one core)\n", cpu, 100.0 * cpu / wall);
     std::printf("time to 1st frame  %.2f ms\n", firstFrame * 1000.0);
     std::printf("bytes sent         %zu\n", all.size());
+    // The picture: the first update, written at once, 0.1 s before the title's first frame.
+    std::size_t pictureBytes = 0;
+    for (const Chunk& c : chunks)
+        if (c.at >= firstFrame && c.at < firstFrame + 0.05) pictureBytes += c.bytes.size();
+    std::printf("first frame        %zu bytes\n", pictureBytes);
     if (frames > 0)
         std::printf("marquee frames     %zu updates, %.1f bytes average, %zu largest\n", frames,
                     double(frameBytes) / double(frames), largest);

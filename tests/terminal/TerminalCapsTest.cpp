@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/terminal/SessionBytes.h"
+
 namespace oxu::platform::terminal {
 namespace {
+
+const std::string deviceAttributes = "\x1b[?62;22c";
 
 TEST(TerminalCaps, RepliesAreSortedFromTypedBytes) {
     const QueryReplies r = parseReplies(
         "\x1b[5;10R\x1b]4;0;rgb:0000/0000/0000\x1b\\x\x1b]4;16;rgb:1/2/3\a\x1b[?2026;2$y"
-        "\x1b[?1u\x1b[?62;22c",
+        "\x1b[?1u" +
+            deviceAttributes,
         true);
-    EXPECT_EQ(r.cursor, (std::pair{5, 10}));
+    EXPECT_EQ(r.cursorReports, (std::vector<std::pair<int, int>>{{5, 10}}));
     EXPECT_EQ(r.palette[0], "rgb:0000/0000/0000");
     EXPECT_EQ(r.palette[16], "rgb:1/2/3");
     EXPECT_FALSE(r.palette[1]);
@@ -18,6 +23,41 @@ TEST(TerminalCaps, RepliesAreSortedFromTypedBytes) {
     EXPECT_TRUE(r.kittyKeyboard);
     EXPECT_TRUE(r.deviceAttributes);
     EXPECT_EQ(r.otherBytes, "x");
+}
+
+// Every way that terminals end a string reply: the reply is read and the round's last
+// reply, right behind it, is seen.
+TEST(TerminalCaps, EveryFormOfStringReplyEndIsRead) {
+    struct Case {
+        const char* name;
+        std::string end;
+    };
+    const Case cases[] = {
+        {"BEL (st)", "\a"},
+        {"ST (xterm, VTE)", "\x1b\\"},
+        {"a lone ESC before the next reply (rxvt-unicode)", "\x1b"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string round = "\x1b[1;1R\x1b]4;0;rgb:0000/0000/0000" + k.end +
+                                  "\x1b]4;1;rgb:cdcd/0000/0000" + k.end + "\x1b[?2026;0$y" +
+                                  deviceAttributes;
+        std::size_t unfinished = 99;
+        const QueryReplies r = parseReplies(round, false, &unfinished);
+        EXPECT_TRUE(r.deviceAttributes);
+        EXPECT_EQ(r.palette[0], "rgb:0000/0000/0000");
+        EXPECT_EQ(r.palette[1], "rgb:cdcd/0000/0000");
+        EXPECT_EQ(r.synchronizedOutput, false);
+        EXPECT_EQ(r.otherBytes, "");
+        EXPECT_EQ(unfinished, 0u);
+    }
+    // A lone ESC as the last byte so far may be the start of ST: wait for more, unless
+    // nothing more comes.
+    std::size_t unfinished = 0;
+    const std::string cut = "\x1b]4;0;rgb:0000/0000/0000\x1b";
+    EXPECT_FALSE(parseReplies(cut, false, &unfinished).palette[0]);
+    EXPECT_EQ(unfinished, cut.size());
+    EXPECT_EQ(parseReplies(cut, true).palette[0], "rgb:0000/0000/0000");
 }
 
 // The colours are sent back at the end, from bytes the signal handlers keep ready.
@@ -30,6 +70,233 @@ TEST(TerminalCaps, ColoursThatCannotBeSentBackAsTheyCameAreNotKept) {
     EXPECT_FALSE(r.palette[2]) << "a control byte";
     EXPECT_FALSE(r.palette[3]) << "no colour";
     EXPECT_EQ(r.palette[4], "rgb:aaaa/5555/0000");
+}
+
+TEST(TerminalCaps, RgbColoursInEveryPrecision) {
+    const std::pair<const char*, std::optional<Rgb>> cases[] = {
+        {"rgb:cdcd/0101/0000", Rgb{205, 1, 0}},
+        {"rgb:cd/01/00", Rgb{205, 1, 0}},
+        {"rgb:f/0/8", Rgb{255, 0, 136}},
+        {"rgb:fff/000/800", Rgb{255, 0, 128}},
+        {"rgb:cdcd/0101", std::nullopt},
+        {"rgb:cdcdc/0/0", std::nullopt},
+        {"rgb:xx/00/00", std::nullopt},
+        {"#cd0100", std::nullopt},
+        {"rgb://", std::nullopt},
+    };
+    for (const auto& [text, rgb] : cases)
+        EXPECT_EQ(parseRgbColour(text), rgb) << text;
+}
+
+// A terminal's answers to the query round: cursor, colours 0-16 as found (`found`
+// gives entry 1, the others are black), the measured glyphs' cursor reports, the
+// probed entry as read back (none: not answered), device attributes. Each string reply
+// ends with `end`.
+std::string answers(const std::string& end, std::optional<std::string> found,
+                    std::optional<std::string> readBack) {
+    std::string a = "\x1b[1;1R";
+    if (found)
+        for (int i = 0; i <= 16; ++i)
+            a += "\x1b]4;" + std::to_string(i) + ";" + (i == 1 ? *found : "rgb:0000/0000/0000") +
+                 end;
+    a += "\x1b[1;2R\x1b[1;3R";
+    if (readBack) a += "\x1b]4;1;" + *readBack + end;
+    return a + deviceAttributes;
+}
+
+// Palette mode only where a palette change was seen to take effect; the probed entry
+// goes back as it was found, or is reset where it was not reported.
+TEST(TerminalCaps, PaletteModeOnlyWhereAPaletteChangeIsSeen) {
+    const std::string set = "rgb:cdcd/0101/0000";
+    const std::string red = "rgb:cdcd/0000/0000";
+    struct Case {
+        const char* terminal;
+        std::string replies;
+        ColourMode mode;
+        std::string giveBack;
+    };
+    const Case cases[] = {
+        {"xterm", answers("\x1b\\", red, set), ColourMode::Palette,
+         "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\"},
+        {"rxvt-unicode", answers("\x1b", red, set), ColourMode::Palette,
+         "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\"},
+        {"st", answers("\a", red, set), ColourMode::Palette, "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\"},
+        // Reports only what was set in the pane, and without the index.
+        {"tmux", "\x1b[1;1R\x1b[1;2R\x1b[1;3R\x1b]4;rgb:cdcd/0101/0000\x1b\\\x1b[?1;2c",
+         ColourMode::Palette, "\x1b]104;1\x1b\\"},
+        // Answers with its own scheme, whatever was set.
+        {"Konsole", answers("\x1b\\", "rgb:b2b2/1818/1818", "rgb:b2b2/1818/1818"),
+         ColourMode::Direct, "\x1b]4;1;rgb:b2b2/1818/1818\x1b\\"},
+        {"no palette replies", answers("\x1b\\", std::nullopt, std::nullopt), ColourMode::Direct,
+         "\x1b]104;1\x1b\\"},
+        {"colours as found but no read-back", answers("\x1b\\", red, std::nullopt),
+         ColourMode::Direct, "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\"},
+        {"read back another colour", answers("\x1b\\", red, red), ColourMode::Direct,
+         "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\"},
+        // Answers with the colours as they are once it gets to the replies: the probed
+        // entry as found is the probe's colour, and is no colour to put back.
+        {"alacritty", answers("\x1b\\", set, set), ColourMode::Palette, "\x1b]104;1\x1b\\"},
+    };
+    TerminalDescription d;
+    d.colours = 256;
+    d.directColour = true;
+    d.utf8 = true;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.terminal);
+        const QueryReplies r = parseReplies(k.replies, true);
+        EXPECT_TRUE(r.deviceAttributes);
+        const TerminalCaps caps = decideCaps(d, r, std::nullopt);
+        EXPECT_EQ(colourModeName(caps.renderer.colours), colourModeName(k.mode));
+        EXPECT_EQ(probeGiveBack(d, r), k.giveBack);
+        EXPECT_EQ(caps.cursor, (std::pair{1, 1}));
+        if (k.mode == ColourMode::Palette) {
+            const std::string end = sessionEndBytes(caps);
+            const bool found = r.palette[1].has_value();
+            EXPECT_EQ(end.find("\x1b]4;1;rgb:cdcd/0000/0000\x1b\\") != end.npos, found);
+            EXPECT_EQ(end.find("\x1b]104;1\x1b\\") != end.npos, !found)
+                << "an entry never reported is reset, not set to a guess";
+        }
+    }
+}
+
+TEST(TerminalCaps, WithoutTheChangeSeenTheDescriptionChoosesTheMode) {
+    const QueryReplies konsole =
+        parseReplies(answers("\x1b\\", "rgb:b2b2/1818/1818", "rgb:b2b2/1818/1818"), true);
+    struct Case {
+        std::optional<int> colours;
+        bool direct;
+        ColourMode mode;
+    };
+    const Case cases[] = {{256, true, ColourMode::Direct},
+                          {256, false, ColourMode::Colours256},
+                          {8, false, ColourMode::Colours16},
+                          {std::nullopt, false, ColourMode::Colours16},  // answered: 8 at least
+                          {0, false, ColourMode::Monochrome}};
+    for (const Case& k : cases) {
+        TerminalDescription d;
+        d.colours = k.colours;
+        d.directColour = k.direct;
+        EXPECT_EQ(colourModeName(decideCaps(d, konsole, std::nullopt).renderer.colours),
+                  colourModeName(k.mode));
+    }
+}
+
+// The glyphs written in the round are trusted to take one cell only where the cursor
+// reports say so.
+TEST(TerminalCaps, GlyphWidthsAreTrustedWhereTheyWereMeasuredNarrow) {
+    struct Case {
+        const char* name;
+        std::string reports;
+        bool utf8;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"both one cell", "\x1b[3;7R\x1b[1;2R\x1b[1;3R", true, true},
+        {"the block two cells", "\x1b[3;7R\x1b[1;3R\x1b[1;4R", true, false},
+        {"the smiley two cells", "\x1b[3;7R\x1b[1;2R\x1b[1;4R", true, false},
+        {"no cursor reports", "", true, false},
+        {"only the first", "\x1b[3;7R", true, false},
+        {"ASCII only: nothing measured", "\x1b[3;7R\x1b[3;7R", false, false},
+    };
+    for (const Case& k : cases) {
+        TerminalDescription d;
+        d.utf8 = k.utf8;
+        const QueryReplies r = parseReplies(k.reports + deviceAttributes, true);
+        EXPECT_EQ(decideCaps(d, r, std::nullopt).renderer.trustGlyphWidths, k.trusted) << k.name;
+    }
+}
+
+// The repeat that terminfo names is used only once the round saw it draw: a glyph
+// repeated twice moves the cursor three columns.
+TEST(TerminalCaps, TheRepeatIsUsedWhereItWasSeenToWork) {
+    struct Case {
+        const char* name;
+        bool named;
+        bool utf8;
+        std::string reports;
+        bool used;
+    };
+    const Case cases[] = {
+        {"after the glyphs", true, true, "\x1b[3;7R\x1b[1;2R\x1b[1;3R\x1b[1;6R", true},
+        {"after glyphs drawn wide", true, true, "\x1b[3;7R\x1b[1;3R\x1b[1;5R\x1b[1;8R", true},
+        {"not repeated", true, true, "\x1b[3;7R\x1b[1;2R\x1b[1;3R\x1b[1;4R", false},
+        {"ASCII only", true, false, "\x1b[3;7R\x1b[1;4R", true},
+        {"ASCII only, not repeated", true, false, "\x1b[3;7R\x1b[1;2R", false},
+        {"no report", true, true, "\x1b[3;7R\x1b[1;2R\x1b[1;3R", false},
+        {"terminfo names none", false, false, "\x1b[3;7R\x1b[1;4R", false},
+    };
+    for (const Case& k : cases) {
+        TerminalDescription d;
+        d.repeat = k.named;
+        d.utf8 = k.utf8;
+        EXPECT_EQ(capabilityQuery(d).find("-\x1b[2b\x1b[6n") != std::string::npos, k.named)
+            << k.name;
+        const QueryReplies r = parseReplies(k.reports + deviceAttributes, true);
+        EXPECT_EQ(decideCaps(d, r, std::nullopt).renderer.repeat, k.used) << k.name;
+    }
+}
+
+TEST(TerminalCaps, TheQueryMeasuresGlyphsAndProbesThePaletteAfterTheColoursAsFound) {
+    TerminalDescription d;
+    d.utf8 = true;
+    const std::string q = capabilityQuery(d);
+    const auto lastFound = q.find("\x1b]4;16;?\x1b\\");
+    const auto glyphs = q.find("\x1b[H\u2591\x1b[6n\u263a\x1b[6n");
+    const auto set = q.find("\x1b]4;1;rgb:cd/01/00\x1b\\\x1b]4;1;?\x1b\\");
+    ASSERT_NE(lastFound, q.npos);
+    ASSERT_NE(glyphs, q.npos);
+    ASSERT_NE(set, q.npos);
+    EXPECT_LT(lastFound, glyphs);
+    EXPECT_LT(glyphs, set);
+    EXPECT_TRUE(q.starts_with("\x1b[6n"));
+    EXPECT_TRUE(q.ends_with("\x1b[c"));
+    d.utf8 = false;
+    const std::string ascii = capabilityQuery(d);
+    for (const char b : ascii)
+        EXPECT_LT(std::uint8_t(b), 0x80) << "no glyph beyond ASCII for a terminal without UTF-8";
+    EXPECT_NE(ascii.find("\x1b\\\x1b[H\x1b[6n\x1b]4;1;rgb"), ascii.npos)
+        << "a cursor report still parts the colours as found from the read-back";
+}
+
+// The Linux console: its palette cannot be queried, and it knows neither synchronized
+// output nor the kitty protocol (unknown sequences print there), so the round asks for
+// the cursor, the glyphs' widths and the device attributes only. It is set with
+// "ESC ] P" and put back with "ESC ] R".
+TEST(TerminalCaps, TheLinuxConsoleIsAskedNothingItCannotAnswer) {
+    const TerminalDescription d = describeTerminal("linux", nullptr);
+    EXPECT_TRUE(d.linuxConsole);
+    EXPECT_FALSE(describeTerminal("xterm-256color", nullptr).linuxConsole);
+    const std::string q = capabilityQuery(d);
+    for (const char* absent : {"\x1b]", "2026", "\x1b[?u"})
+        EXPECT_EQ(q.find(absent), q.npos) << absent;
+    EXPECT_TRUE(q.starts_with("\x1b[6n"));
+    EXPECT_TRUE(q.ends_with("\x1b[c"));
+
+    const QueryReplies r = parseReplies("\x1b[4;1R\x1b[1;2R\x1b[1;3R\x1b[?6c", true);
+    EXPECT_EQ(probeGiveBack(d, r), "");
+    const TerminalCaps caps = decideCaps(d, r, std::nullopt);
+    EXPECT_EQ(caps.renderer.colours, ColourMode::Palette);
+    EXPECT_EQ(caps.renderer.paletteSequence, PaletteSequence::LinuxConsole);
+    EXPECT_FALSE(caps.renderer.borderSlot);
+    for (const std::string& end : {sessionEndBytes(caps), interruptedSessionEndBytes(caps)}) {
+        EXPECT_NE(end.find("\x1b]R"), end.npos) << "the console's palette back";
+        EXPECT_EQ(end.find("\x1b]4"), end.npos);
+        EXPECT_EQ(end.find("\x1b]104"), end.npos);
+    }
+    // Forced out of palette mode, no palette is put back.
+    const std::string direct = sessionEndBytes(decideCaps(d, r, ColourMode::Direct));
+    EXPECT_EQ(direct.find("\x1b]"), direct.npos);
+}
+
+// The normal end follows an update that closed its own synchronized update; only the
+// signal handlers' bytes, which may follow a write cut short, close one.
+TEST(TerminalCaps, OnlyTheInterruptedEndClosesASynchronizedUpdate) {
+    TerminalCaps caps;
+    caps.renderer.synchronizedOutput = true;
+    EXPECT_EQ(sessionEndBytes(caps).find("2026"), std::string::npos);
+    EXPECT_TRUE(interruptedSessionEndBytes(caps).starts_with("\x1b[?2026l"));
+    caps.renderer.synchronizedOutput = false;
+    EXPECT_EQ(interruptedSessionEndBytes(caps), sessionEndBytes(caps));
 }
 
 }  // namespace

@@ -74,12 +74,14 @@ bool sameSettings(const termios& a, const termios& b) {
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// The replies of a terminal with a settable palette after its cursor report: colours
+// 0-16, the measured glyphs' cursor reports, and entry 1 read back as it was set.
 std::string paletteReplies() {
     std::string r;
     for (int i = 0; i <= 16; ++i)
         r +=
             "\x1b]4;" + std::to_string(i) + ";rgb:1111/2222/" + std::to_string(3000 + i) + "\x1b\\";
-    return r;
+    return r + "\x1b[1;2R\x1b[1;3R\x1b]4;1;rgb:cdcd/0101/0000\x1b\\";
 }
 
 std::unique_ptr<TerminalMachine> openOn(const Pty& pty, std::string_view replies, int inputFd = -1,
@@ -130,6 +132,52 @@ TEST(TerminalMachine, TakesPaletteModeAndTheCursorFromTheRepliesAndRestoresAllAt
     EXPECT_NE(end.find("\x1b[3H\x1b[?25h"), std::string::npos) << "cursor shown at row 3";
     EXPECT_NE(end.find("\x1b[?7h"), std::string::npos);
     EXPECT_NE(end.find("\x1b[0m"), std::string::npos);
+}
+
+// The run's last write: the screen handed back in the terminal's own colours (the
+// credits' grey on black and the black blanks in its default colours), the user's
+// palette back, and every synchronized update that began also ended, once.
+TEST(TerminalMachine, TheEndHandsTheScreenBackInTheTerminalsColours) {
+    Pty pty;
+    auto m = openOn(pty, "\x1b[1;1R" + paletteReplies() + "\x1b[?2026;2$y\x1b[?62;22c");
+    ASSERT_EQ(m->caps().renderer.colours, ColourMode::Palette);
+    test::VtermTerminal vt(80, 25);
+    vt.feed(pty.drain());
+    const std::uint8_t marquee[] = {'o', 0x01, 'x', 0x01, 'u', 0x01};
+    m->writeMemory({0xB800, 20 * 160 + 8}, marquee);
+    m->setPaletteRegister(1, 11);
+    m->idle();
+    vt.feed(pty.drain(1000));
+    std::vector<std::uint8_t> cleared(4000);
+    for (std::size_t i = 0; i < cleared.size(); i += 2)
+        cleared[i] = ' ';
+    const std::string credit = "coded by ombrelux [oxu]";
+    for (std::size_t i = 0; i < credit.size(); ++i) {
+        cleared[2 * i] = std::uint8_t(credit[i]);
+        cleared[2 * i + 1] = 0x07;
+    }
+    m->writeMemory({0xB800, 0}, cleared);
+    m->setPaletteRegister(1, 1);
+    m->idle();
+    m->setCursorPosition(0, {2, 0});
+    m.reset();
+    vt.feed(pty.drain(1000));
+    EXPECT_GE(vt.synchronizedUpdates(), 2);
+    EXPECT_EQ(vt.unpairedSynchronizedUpdates(), 0);
+    EXPECT_FALSE(vt.insideSynchronizedUpdate());
+    EXPECT_EQ(vt.cell(0, 0).glyph, U'c');
+    for (int r = 0; r < 25; ++r) {
+        for (int c = 0; c < 80; ++c) {
+            const test::ShownCell s = vt.cell(r, c);
+            ASSERT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&s.fg) && VTERM_COLOR_IS_DEFAULT_BG(&s.bg))
+                << "row " << r << " column " << c;
+        }
+    }
+    // Reported as rgb:1111/2222/30nn: in 8 bits 11, 22 and 30 (hex) each.
+    for (int i = 0; i <= 16; ++i)
+        EXPECT_EQ(vt.slot(i), (Rgb{0x11, 0x22, 0x30})) << "colour " << i << " as reported";
+    EXPECT_TRUE(vt.cursorVisible());
+    EXPECT_EQ(vt.cursor(), (std::pair{2, 0}));
 }
 
 // The setting that forces a colour mode, by its documented name, over what the

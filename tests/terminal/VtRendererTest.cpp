@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 
 #include "VtermTerminal.h"
 #include "platform/Cp437.h"
@@ -140,7 +141,12 @@ char32_t expectedGlyph(std::uint8_t glyph, bool utf8) {
                 return ::testing::AssertionFailure()
                        << where() << "background " << rgbText(bg) << " not " << rgbText(bgWant);
             if (glyphWant == U' ') continue;
-            const auto fg = shownColour(vt, s.fg, mode);
+            // The Linux console shows colours 8-15 as 0-7 in bold.
+            VTermColor fgShown = s.fg;
+            if (o.paletteSequence == PaletteSequence::LinuxConsole && s.bold &&
+                VTERM_COLOR_IS_INDEXED(&fgShown) && fgShown.indexed.idx < 8)
+                fgShown.indexed.idx += 8;
+            const auto fg = shownColour(vt, fgShown, mode);
             if (!fg || !close(*fg, fgWant, mode))
                 return ::testing::AssertionFailure()
                        << where() << "foreground " << rgbText(fg) << " not " << rgbText(fgWant);
@@ -167,7 +173,13 @@ char32_t expectedGlyph(std::uint8_t glyph, bool utf8) {
         const auto b = std::uint8_t(bytes[i]);
         if (b == 0x1B) {
             if (i + 1 < bytes.size() && bytes[i + 1] == ']') {
-                i = bytes.find('\a', i) + 1;
+                // The Linux console's palette entries have no end mark.
+                const char kind = i + 2 < bytes.size() ? bytes[i + 2] : 0;
+                const std::size_t end = kind == 'P'   ? i + 9
+                                        : kind == 'R' ? i + 2
+                                                      : bytes.find('\a', i);
+                if (end >= bytes.size()) return ::testing::AssertionFailure() << "unended OSC";
+                i = end + 1;
                 continue;
             }
             std::size_t j = i + 2;
@@ -239,6 +251,144 @@ TEST(VtRenderer, TrustedGlyphWidthsNeedNoPlacing) {
     vt.feed(bytes);
     EXPECT_TRUE(showsDisplay(vt, d, trusted, 80, 25));
     EXPECT_LT(bytes.size(), a.update(d.image()).size());
+}
+
+// Runs of one glyph in one colour go out as the glyph and a repeat where the terminal
+// has one, and never for a glyph whose width is not known.
+TEST(VtRenderer, RunsOfOneGlyphAreRepeatedWhereTheTerminalCan) {
+    Display d;
+    for (int c = 0; c < 80; ++c) {
+        d.set(3, c, 0xC4, 0x1E);                // a box-drawing line
+        d.set(5, c, c < 40 ? '=' : ' ', 0x4F);  // text, then blanks on red
+        d.set(7, c, c % 2 ? 0xDB : ' ', 0x02);  // no run at all
+    }
+    struct Case {
+        bool repeat;
+        bool trusted;
+        bool lineRepeated;
+        bool textRepeated;
+    };
+    for (const Case& k : {Case{true, true, true, true}, Case{true, false, false, true},
+                          Case{false, true, false, false}}) {
+        RendererOptions o;
+        o.repeat = k.repeat;
+        o.trustGlyphWidths = k.trusted;
+        VtRenderer renderer(o, 80, 25);
+        VtermTerminal vt(80, 25);
+        const std::string bytes = renderer.update(d.image());
+        vt.feed(bytes);
+        EXPECT_TRUE(showsDisplay(vt, d, o, 80, 25));
+        EXPECT_EQ(bytes.find("\u2500\x1b[") != std::string::npos &&
+                      bytes.find("\u2500\x1b[79b") != std::string::npos,
+                  k.lineRepeated)
+            << k.repeat << k.trusted;
+        EXPECT_EQ(bytes.find("=\x1b[39b") != std::string::npos, k.textRepeated)
+            << k.repeat << k.trusted;
+    }
+}
+
+TEST(VtRenderer, TheLinuxConsoleGetsItsOwnPaletteSequencesAndBrightColoursInBold) {
+    RendererOptions o;
+    o.colours = ColourMode::Palette;
+    o.paletteSequence = PaletteSequence::LinuxConsole;
+    Display d = everyGlyph();
+    VtRenderer renderer(o, 80, 25);
+    VtermTerminal vt(80, 25);
+    const std::string bytes = renderer.update(d.image());
+    vt.feed(bytes);
+    EXPECT_TRUE(showsDisplay(vt, d, o, 80, 25));
+    EXPECT_EQ(vt.oscPaletteChanges(), 16);
+    EXPECT_NE(bytes.find("\x1b]P10000aa"), std::string::npos);
+    EXPECT_NE(bytes.find("\x1b]P6aa5500"), std::string::npos);
+    EXPECT_EQ(bytes.find("\x1b]4;"), std::string::npos);
+    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+        const std::size_t end = bytes.find_first_of("mHGJK@PbABCDhl", at + 2);
+        if (bytes[end] != 'm') continue;
+        std::stringstream params(bytes.substr(at + 2, end - at - 2));
+        for (std::string p; std::getline(params, p, ';');)
+            EXPECT_FALSE(p.size() == 2 && p[0] == '9') << "SGR " << p;
+    }
+    d.palette[1] = 9;
+    EXPECT_EQ(renderer.update(d.image()), "\x1b]P10000ff");
+}
+
+// The last update hands the screen back: what is in the DOS console's colours (grey
+// text and blanks on black, the black border) takes the terminal's default colours,
+// blanks with the default foreground too; every other colour keeps its colour, as a
+// value, since the terminal's own palette comes back right after.
+TEST(VtRenderer, TheHandBackShowsTheConsoleColoursInTheTerminalsOwn) {
+    struct Case {
+        ColourMode mode;
+        ColourMode handBack;
+        ColourMode kept;  // how the kept colours are shown
+    };
+    const Case cases[] = {
+        {ColourMode::Palette, ColourMode::Direct, ColourMode::Direct},
+        {ColourMode::Palette, ColourMode::Colours256, ColourMode::Colours256},
+        {ColourMode::Direct, ColourMode::Direct, ColourMode::Direct},
+        {ColourMode::Colours16, ColourMode::Direct, ColourMode::Colours16},
+        {ColourMode::Monochrome, ColourMode::Direct, ColourMode::Monochrome},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(colourModeName(k.mode));
+        RendererOptions o;
+        o.colours = k.mode;
+        o.handBackColours = k.handBack;
+        o.borderSlot = true;
+        o.synchronizedOutput = true;
+        VtRenderer renderer(o, 90, 27);
+        VtermTerminal vt(90, 27);
+        // The marquee's last frame, then the final clear with the credits.
+        Display d;
+        const std::string marquee = "founder: fen mirow";
+        for (std::size_t i = 0; i < marquee.size(); ++i)
+            d.set(20, 10 + int(i), std::uint8_t(marquee[i]), 0x01);
+        d.palette[1] = 11;
+        vt.feed(renderer.update(d.image()));
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c)
+                d.set(r, c, ' ', 0x00);
+        const std::string credit = "artwork by fen mirow [oxu]";
+        for (std::size_t i = 0; i < credit.size(); ++i)
+            d.set(0, int(i), std::uint8_t(credit[i]), 0x07);
+        d.set(1, 0, 'W', 0x1F);  // white on blue
+        d.set(1, 1, 'B', 0x87);  // blinking grey
+        d.palette = defaultPalette;
+        d.cursor = {2, 0};
+        d.cursorVisible = true;
+        vt.feed(renderer.update(d.image()));
+        const std::string bytes = renderer.handBack(d.image());
+        vt.feed(bytes);
+        EXPECT_EQ(vt.synchronizedUpdates(), 3);
+        EXPECT_EQ(vt.unpairedSynchronizedUpdates(), 0);
+        EXPECT_FALSE(vt.insideSynchronizedUpdate());
+        for (int r = 0; r < 27; ++r) {
+            for (int c = 0; c < 90; ++c) {
+                if (r == 1 && c < 2) continue;
+                const test::ShownCell s = vt.cell(r, c);
+                ASSERT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&s.fg) && VTERM_COLOR_IS_DEFAULT_BG(&s.bg) &&
+                            !s.blink && !s.bold && !s.reverse)
+                    << "row " << r << " column " << c << " in the terminal's colours";
+            }
+        }
+        EXPECT_EQ(vt.cell(0, 0).glyph, U'a');
+        EXPECT_EQ(vt.cursor(), (std::pair{2, 0}));
+        EXPECT_TRUE(vt.cursorVisible());
+        const test::ShownCell white = vt.cell(1, 0), blinking = vt.cell(1, 1);
+        EXPECT_TRUE(blinking.blink);
+        if (k.kept == ColourMode::Monochrome) {
+            EXPECT_TRUE(white.bold);
+            continue;
+        }
+        EXPECT_EQ(shownColour(vt, white.fg, k.kept), k.kept == ColourMode::Colours256
+                                                         ? xterm256ToRgb(nearestOf256(egaToRgb(63)))
+                                                         : egaToRgb(63));
+        EXPECT_EQ(shownColour(vt, white.bg, k.kept), k.kept == ColourMode::Colours256
+                                                         ? xterm256ToRgb(nearestOf256(egaToRgb(1)))
+                                                         : egaToRgb(1));
+        EXPECT_FALSE(VTERM_COLOR_IS_DEFAULT_FG(&blinking.fg));
+    }
 }
 
 TEST(VtRenderer, SendsNothingWhenNothingChanged) {
@@ -367,6 +517,12 @@ TEST(VtRenderer, RandomEditsKeepTheTerminalEqualToTheDisplay) {
         o.synchronizedOutput = seed % 3 == 0;
         o.borderSlot = seed % 2 == 0;
         o.backgroundColourErase = seed % 7 != 0;
+        o.repeat = seed % 4 != 3;
+        o.trustGlyphWidths = seed % 6 == 1;
+        if (o.colours == ColourMode::Palette && seed % 8 == 0) {
+            o.paletteSequence = PaletteSequence::LinuxConsole;
+            o.borderSlot = false;
+        }
         // The 16-colour mode shows the PC's 16 colours exactly, other values only nearly.
         auto colour = [&] {
             return o.colours == ColourMode::Colours16 ? defaultPalette[std::size_t(pick(16))]
@@ -380,7 +536,7 @@ TEST(VtRenderer, RandomEditsKeepTheTerminalEqualToTheDisplay) {
         for (int step = 0; step < 40; ++step) {
             const int edits = 1 + pick(4);
             for (int e = 0; e < edits; ++e) {
-                switch (pick(9)) {
+                switch (pick(10)) {
                     case 0:
                         d.set(pick(25), pick(80), std::uint8_t(pick(256)), std::uint8_t(pick(256)));
                         break;
@@ -423,6 +579,13 @@ TEST(VtRenderer, RandomEditsKeepTheTerminalEqualToTheDisplay) {
                             d.set(r, c, ' ', a);
                         break;
                     }
+                    case 9: {  // a run of one glyph in one attribute
+                        const int r = pick(25), c = pick(80), n = 1 + pick(80 - c);
+                        const auto g = std::uint8_t(pick(256)), a = std::uint8_t(pick(256));
+                        for (int k = 0; k < n; ++k)
+                            d.set(r, c + k, g, a);
+                        break;
+                    }
                     case 8:
                         if (pick(10) == 0) {
                             std::tie(w, h) = sizes[std::size_t(pick(3))];
@@ -432,10 +595,15 @@ TEST(VtRenderer, RandomEditsKeepTheTerminalEqualToTheDisplay) {
                         break;
                 }
             }
+            // Without a colour for the border, it shows in colour 0: right while register 0
+            // and the border hold the same value, as they do in the intro.
+            if (o.colours == ColourMode::Palette && !o.borderSlot) d.border = d.palette[0];
             const std::string bytes = renderer.update(d.image());
             vt.feed(bytes);
             ASSERT_TRUE(showsDisplay(vt, d, o, w, h)) << "seed " << seed << " step " << step;
-            ASSERT_TRUE(glyphsAreSafe(bytes)) << "seed " << seed << " step " << step;
+            if (!o.trustGlyphWidths) {
+                ASSERT_TRUE(glyphsAreSafe(bytes)) << "seed " << seed << " step " << step;
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 // A terminal emulated by libvterm for tests: bytes in, cells out. libvterm does not
-// implement palette changes (OSC 4), so those are taken out of the bytes here and
-// kept in a table of their own.
+// implement palette changes (OSC 4, and the Linux console's "ESC ] P" and "ESC ] R"),
+// so those are taken out of the bytes here and kept in a table of their own. It also
+// follows the synchronized updates (DEC mode 2026), which libvterm ignores.
 #pragma once
 
 #include <array>
@@ -41,6 +42,12 @@ class VtermTerminal {
     std::pair<int, int> cursor() const;  // row, column from 0
     bool cursorVisible() const { return cursorVisible_; }
     int oscPaletteChanges() const { return oscPaletteChanges_; }
+    int linuxPaletteResets() const { return linuxPaletteResets_; }
+    // Synchronized updates begun, and those begun or ended out of turn: a start inside
+    // an update or an end outside one.
+    int synchronizedUpdates() const { return synchronizedUpdates_; }
+    int unpairedSynchronizedUpdates() const { return unpaired_; }
+    bool insideSynchronizedUpdate() const { return synchronizing_; }
 
     // Cells written since the last call, as (row, column).
     std::set<std::pair<int, int>> takeDamage();
@@ -49,12 +56,17 @@ class VtermTerminal {
     static int onDamage(VTermRect rect, void* user);
     static int onTermProp(VTermProp prop, VTermValue* value, void* user);
     void applyOsc(std::string_view body);
+    void followSynchronizedUpdates(std::string_view bytes);
 
     VTerm* vt_;
     VTermScreen* screen_;
     std::array<std::optional<Rgb>, 256> slots_{};
     bool cursorVisible_ = true;
     int oscPaletteChanges_ = 0;
+    int linuxPaletteResets_ = 0;
+    int synchronizedUpdates_ = 0;
+    int unpaired_ = 0;
+    bool synchronizing_ = false;
     std::set<std::pair<int, int>> damage_;
 };
 

@@ -9,20 +9,26 @@ std::string sessionStartBytes(const TerminalCaps& caps) {
 }
 
 std::string sessionEndBytes(const TerminalCaps& caps) {
-    std::string s;
-    if (caps.renderer.synchronizedOutput) s += "\x1b[?2026l";
-    s += "\x1b[0m";
+    std::string s = "\x1b[0m";
     if (caps.renderer.colours == ColourMode::Palette) {
-        const int slots = caps.renderer.borderSlot ? 17 : 16;
-        for (int i = 0; i < slots; ++i) {
-            const auto& saved = caps.savedPalette[std::size_t(i)];
-            s += saved ? "\x1b]4;" + std::to_string(i) + ";" + *saved + "\x1b\\"
-                       : "\x1b]104;" + std::to_string(i) + "\x1b\\";
+        if (caps.renderer.paletteSequence == PaletteSequence::LinuxConsole) {
+            s += "\x1b]R";  // the console's own palette
+        } else {
+            const int slots = caps.renderer.borderSlot ? 17 : 16;
+            for (int i = 0; i < slots; ++i) {
+                const auto& saved = caps.savedPalette[std::size_t(i)];
+                s += saved ? "\x1b]4;" + std::to_string(i) + ";" + *saved + "\x1b\\"
+                           : "\x1b]104;" + std::to_string(i) + "\x1b\\";
+            }
         }
     }
     s += "\x1b[?7h\x1b[?25h";
     if (caps.kittyKeyboard) s += "\x1b[<u";
     return s;
+}
+
+std::string interruptedSessionEndBytes(const TerminalCaps& caps) {
+    return (caps.renderer.synchronizedOutput ? "\x1b[?2026l" : "") + sessionEndBytes(caps);
 }
 
 }  // namespace oxu::platform::terminal

@@ -10,6 +10,10 @@
 namespace oxu::platform::terminal {
 
 std::string sessionStartBytes(const TerminalCaps& caps);
+// After the last update, which closed its own synchronized update.
 std::string sessionEndBytes(const TerminalCaps& caps);
+// For the signal handlers, whose write may follow one cut short inside a synchronized
+// update: that update is ended first.
+std::string interruptedSessionEndBytes(const TerminalCaps& caps);
 
 }  // namespace oxu::platform::terminal

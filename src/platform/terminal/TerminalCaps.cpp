@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,6 +53,49 @@ bool allDigitsAndOneSemicolon(std::string_view s) {
     return true;
 }
 
+// One palette reply, "index;colour". The probed entry's reply after the glyphs'
+// cursor reports (or its second reply) is the read-back; the replies before are the
+// colours as found. tmux leaves the index out ("4;colour"): after the cursor reports
+// only the probed entry was asked for, and before them such a reply cannot be placed.
+// The probed entry found in the probe's colour was not found at all: alacritty answers
+// with the colours as they are once it gets to the replies, after the probe.
+void sortColourReply(std::string_view body, QueryReplies& r) {
+    const bool afterGlyphs = r.cursorReports.size() >= 2;
+    int index = probedEntry;
+    std::string_view colour = body;
+    if (body.empty() || body[0] < '0' || body[0] > '9') {
+        if (!afterGlyphs) return;
+    } else {
+        const auto semi = body.find(';');
+        if (semi == body.npos) return;
+        index = std::atoi(std::string(body.substr(0, semi)).c_str());
+        colour = body.substr(semi + 1);
+    }
+    if (index < 0 || index > 16 || !colourCanBeSentBack(colour)) return;
+    auto& found = r.palette[std::size_t(index)];
+    if (index == probedEntry && (afterGlyphs || found)) {
+        r.probeReadBack = std::string(colour);
+    } else if (index != probedEntry || parseRgbColour(colour) != probeColour) {
+        found = std::string(colour);
+    }
+}
+
+// Glyphs that terminals may draw two cells wide, one of each kind: a block element,
+// which is of ambiguous width and drawn wide where ambiguous glyphs are taken as East
+// Asian, and a smiley, which a terminal with emoji fonts may draw as a picture.
+constexpr const char* measuredGlyphs[] = {"\u2591", "\u263a"};
+
+std::string oscPalette(int index, std::string_view colour) {
+    return "\x1b]4;" + std::to_string(index) + ";" + std::string(colour) + "\x1b\\";
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace
 
 std::optional<ColourMode> colourModeFromName(std::string_view name) {
@@ -61,12 +105,30 @@ std::optional<ColourMode> colourModeFromName(std::string_view name) {
     return std::nullopt;
 }
 
-std::string capabilityQuery() {
+std::string capabilityQuery(const TerminalDescription& d) {
     std::string q = "\x1b[6n";  // cursor position
-    for (int i = 0; i <= 16; ++i)
-        q += "\x1b]4;" + std::to_string(i) + ";?\x1b\\";  // palette colour i
-    q += "\x1b[?2026$p";                                  // synchronized output mode
-    q += "\x1b[?u";                                       // kitty keyboard protocol flags
+    if (!d.linuxConsole)
+        for (int i = 0; i <= 16; ++i)
+            q += oscPalette(i, "?");  // palette colour i
+    // From column 1 of the top row, which the first frame draws over: each measured
+    // glyph, then a glyph repeated twice where terminfo names a repeat, each followed
+    // by a cursor report. Without either a cursor report alone still marks where the
+    // colours as found end.
+    q += "\x1b[H";
+    if (d.utf8)
+        for (const char* glyph : measuredGlyphs)
+            q += std::string(glyph) + "\x1b[6n";
+    if (d.repeat) q += "-\x1b[2b\x1b[6n";
+    if (!d.utf8 && !d.repeat) q += "\x1b[6n";
+    if (!d.linuxConsole) {
+        // One entry set and read back: whether a palette change takes effect.
+        char colour[16];
+        std::snprintf(colour, sizeof colour, "rgb:%02x/%02x/%02x", probeColour.red,
+                      probeColour.green, probeColour.blue);
+        q += oscPalette(probedEntry, colour) + oscPalette(probedEntry, "?");
+        q += "\x1b[?2026$p";  // synchronized output mode
+        q += "\x1b[?u";       // kitty keyboard protocol flags
+    }
     q += "\x1b[c";  // primary device attributes: every terminal answers, last
     return q;
 }
@@ -84,11 +146,15 @@ QueryReplies parseReplies(std::string_view b, bool final, std::size_t* unfinishe
         i = b.size();
     };
     while (i < b.size()) {
-        if (b[i] != esc || i + 1 >= b.size() || (b[i + 1] != '[' && b[i + 1] != ']')) {
-            if (b[i] == esc && i + 1 >= b.size()) {
-                stopUnfinished();
-                break;
-            }
+        if (b[i] != esc) {
+            r.otherBytes += b[i++];
+            continue;
+        }
+        if (i + 1 >= b.size()) {
+            stopUnfinished();
+            break;
+        }
+        if (b[i + 1] != '[' && b[i + 1] != ']') {
             r.otherBytes += b[i++];
             continue;
         }
@@ -102,10 +168,10 @@ QueryReplies parseReplies(std::string_view b, bool final, std::size_t* unfinishe
             }
             const char f = b[j];
             const std::string_view body = b.substr(i + 2, j - i - 2);
-            if (f == 'R' && !r.cursor && allDigitsAndOneSemicolon(body)) {
+            if (f == 'R' && allDigitsAndOneSemicolon(body)) {
                 const auto semi = body.find(';');
-                r.cursor = {std::atoi(std::string(body.substr(0, semi)).c_str()),
-                            std::atoi(std::string(body.substr(semi + 1)).c_str())};
+                r.cursorReports.emplace_back(std::atoi(std::string(body.substr(0, semi)).c_str()),
+                                             std::atoi(std::string(body.substr(semi + 1)).c_str()));
             } else if (f == 'c' && body.starts_with('?')) {
                 r.deviceAttributes = true;
             } else if (f == 'y' && body.starts_with("?2026;") && body.ends_with('$')) {
@@ -119,27 +185,82 @@ QueryReplies parseReplies(std::string_view b, bool final, std::size_t* unfinishe
             i = j + 1;
             continue;
         }
-        // OSC, ended by BEL or ST.
-        const std::size_t bel = b.find('\a', i + 2);
-        const std::size_t st = b.find("\x1b\\", i + 2);
-        const std::size_t end = std::min(bel, st);
-        if (end == b.npos) {
+        // OSC, ended by BEL, by ST, or by a lone ESC (rxvt-unicode ends its replies so).
+        std::size_t end = i + 2, endLength = 0;
+        for (; end < b.size(); ++end) {
+            if (b[end] == '\a') {
+                endLength = 1;
+                break;
+            }
+            if (b[end] == esc) {
+                if (end + 1 < b.size()) {
+                    endLength = b[end + 1] == '\\' ? 2 : 1;
+                } else if (final) {
+                    endLength = 1;
+                }
+                break;
+            }
+        }
+        if (endLength == 0) {
             stopUnfinished();
             break;
         }
         const std::string_view body = b.substr(i + 2, end - i - 2);
-        if (body.starts_with("4;")) {
-            const auto semi = body.find(';', 2);
-            if (semi != body.npos) {
-                const int index = std::atoi(std::string(body.substr(2, semi - 2)).c_str());
-                const std::string_view colour = body.substr(semi + 1);
-                if (index >= 0 && index <= 16 && colourCanBeSentBack(colour))
-                    r.palette[std::size_t(index)] = std::string(colour);
-            }
-        }
-        i = end + (end == bel ? 1 : 2);
+        if (body.starts_with("4;")) sortColourReply(body.substr(2), r);
+        i = end + endLength;
     }
     return r;
+}
+
+std::optional<Rgb> parseRgbColour(std::string_view text) {
+    if (!text.starts_with("rgb:")) return std::nullopt;
+    text.remove_prefix(4);
+    std::array<std::uint8_t, 3> channels{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::size_t slash = k < 2 ? text.find('/') : text.size();
+        if (slash == text.npos || slash == 0 || slash > 4) return std::nullopt;
+        unsigned value = 0;
+        for (std::size_t n = 0; n < slash; ++n) {
+            const int digit = hexDigit(text[n]);
+            if (digit < 0) return std::nullopt;
+            value = value * 16 + unsigned(digit);
+        }
+        const unsigned largest = (1u << (4 * slash)) - 1;
+        channels[k] = std::uint8_t((value * 255 + largest / 2) / largest);
+        text.remove_prefix(std::min(text.size(), slash + 1));
+    }
+    return Rgb{channels[0], channels[1], channels[2]};
+}
+
+bool paletteChangeSeen(const QueryReplies& replies) {
+    if (!replies.probeReadBack) return false;
+    const auto readBack = parseRgbColour(*replies.probeReadBack);
+    if (!readBack || *readBack != probeColour) return false;
+    return true;
+}
+
+bool repeatSeen(const TerminalDescription& description, const QueryReplies& replies) {
+    const std::size_t at = description.utf8 ? std::size(measuredGlyphs) + 1 : 1;
+    if (!description.repeat || replies.cursorReports.size() <= at) return false;
+    // Three cells on from where the glyphs left the cursor: one drawn, two repeated.
+    const int from = at > 1 ? replies.cursorReports[at - 1].second : 1;
+    return replies.cursorReports[at] == std::pair{1, from + 3};
+}
+
+bool glyphWidthsSeenNarrow(const TerminalDescription& description, const QueryReplies& replies) {
+    constexpr std::size_t glyphs = std::size(measuredGlyphs);
+    if (!description.utf8 || replies.cursorReports.size() < glyphs + 1) return false;
+    // The reports after the glyphs, from column 1: one column further for each.
+    for (std::size_t k = 1; k <= glyphs; ++k)
+        if (replies.cursorReports[k] != std::pair{1, int(k) + 1}) return false;
+    return true;
+}
+
+std::string probeGiveBack(const TerminalDescription& description, const QueryReplies& replies) {
+    if (description.linuxConsole) return "";
+    if (const auto& found = replies.palette[std::size_t(probedEntry)])
+        return oscPalette(probedEntry, *found);
+    return "\x1b]104;" + std::to_string(probedEntry) + "\x1b\\";
 }
 
 TerminalDescription describeTerminal(const char* term, const char* colorTerm) {
@@ -148,10 +269,15 @@ TerminalDescription describeTerminal(const char* term, const char* colorTerm) {
         d.colours = facts->colours;
         d.directColour = facts->directColour;
         d.backgroundColourErase = facts->backgroundColourErase;
+        d.repeat = facts->repeat;
     }
     if (colorTerm) {
         const std::string_view ct(colorTerm);
         if (ct == "truecolor" || ct == "24bit") d.directColour = true;
+    }
+    if (term) {
+        const std::string_view t(term);
+        d.linuxConsole = t == "linux" || t.starts_with("linux-");
     }
     d.utf8 = localeIsUtf8();
     return d;
@@ -161,33 +287,42 @@ TerminalCaps decideCaps(const TerminalDescription& description, const QueryRepli
                         std::optional<ColourMode> forced) {
     TerminalCaps caps;
     caps.answered = replies.deviceAttributes;
-    caps.cursor = replies.cursor;
+    if (!replies.cursorReports.empty()) caps.cursor = replies.cursorReports.front();
     caps.kittyKeyboard = replies.kittyKeyboard;
     caps.typedBytes = replies.otherBytes;
-    bool paletteReported = true;
-    for (int i = 0; i < 16; ++i)
-        paletteReported = paletteReported && replies.palette[std::size_t(i)].has_value();
-    ColourMode mode;
-    if (paletteReported) {
-        mode = ColourMode::Palette;
-    } else if (description.directColour) {
-        mode = ColourMode::Direct;
-    } else if (description.colours.value_or(caps.answered ? 8 : 0) >= 256) {
-        mode = ColourMode::Colours256;
-    } else if (description.colours.value_or(caps.answered ? 8 : 0) >= 8) {
-        mode = ColourMode::Colours16;
+    // Without the palette, the mode the terminal's description allows.
+    ColourMode described;
+    const int colours = description.colours.value_or(caps.answered ? 8 : 0);
+    if (description.directColour) {
+        described = ColourMode::Direct;
+    } else if (colours >= 256) {
+        described = ColourMode::Colours256;
+    } else if (colours >= 8) {
+        described = ColourMode::Colours16;
     } else {
-        mode = ColourMode::Monochrome;
+        described = ColourMode::Monochrome;
     }
+    // A terminal's palette replies are trusted only once a change was seen to take
+    // effect; the Linux console's palette is always settable.
+    const bool settablePalette = description.linuxConsole || paletteChangeSeen(replies);
+    ColourMode mode = settablePalette ? ColourMode::Palette : described;
     if (forced) mode = *forced;
     caps.renderer.colours = mode;
     if (mode == ColourMode::Palette) {
-        caps.savedPalette = replies.palette;
-        caps.renderer.borderSlot = replies.palette[16].has_value();
+        if (description.linuxConsole) {
+            caps.renderer.paletteSequence = PaletteSequence::LinuxConsole;
+        } else {
+            caps.savedPalette = replies.palette;
+            caps.renderer.borderSlot = replies.palette[16].has_value();
+        }
+        caps.renderer.handBackColours =
+            described == ColourMode::Monochrome ? ColourMode::Colours16 : described;
     }
     caps.renderer.utf8 = description.utf8;
     caps.renderer.synchronizedOutput = replies.synchronizedOutput.value_or(false);
     caps.renderer.backgroundColourErase = description.backgroundColourErase;
+    caps.renderer.repeat = repeatSeen(description, replies);
+    caps.renderer.trustGlyphWidths = glyphWidthsSeenNarrow(description, replies);
     return caps;
 }
 
@@ -198,7 +333,7 @@ TerminalCaps detectCaps(int fd, std::chrono::milliseconds timeout) {
     if (const char* name = std::getenv("OXU_TERMINAL_COLOURS")) forced = colourModeFromName(name);
 
     std::string received;
-    if (writeAll(fd, capabilityQuery())) {
+    if (writeAll(fd, capabilityQuery(description))) {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + timeout;
         for (;;) {
@@ -215,7 +350,9 @@ TerminalCaps detectCaps(int fd, std::chrono::milliseconds timeout) {
             if (parseReplies(received, false).deviceAttributes) break;
         }
     }
-    TerminalCaps caps = decideCaps(description, parseReplies(received, true), forced);
+    const QueryReplies replies = parseReplies(received, true);
+    writeAll(fd, probeGiveBack(description, replies));
+    TerminalCaps caps = decideCaps(description, replies, forced);
     winsize ws{};
     if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         caps.columns = ws.ws_col;

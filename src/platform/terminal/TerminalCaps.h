@@ -1,7 +1,10 @@
 // What the terminal can do, found once at the start: its terminfo entry, COLORTERM,
-// the locale's character set, and the replies to one round of queries (cursor
-// position, palette colours, synchronized output, kitty keyboard protocol, device
-// attributes) read within a short time-out.
+// the locale's character set, and the replies to one round of queries read within a
+// short time-out. The round asks for the cursor position, the palette colours, the
+// width of glyphs that terminals may draw two cells wide, whether the repeat that
+// terminfo names works, whether a palette change takes effect (one entry set and read
+// back), synchronized output, the kitty keyboard protocol and the device attributes,
+// which every terminal answers, last.
 #pragma once
 
 #include <array>
@@ -9,26 +12,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/EgaPalette.h"
 #include "platform/terminal/VtRenderer.h"
 
 namespace oxu::platform::terminal {
-
-// The replies found in the bytes a terminal sent back.
-struct QueryReplies {
-    std::optional<std::pair<int, int>> cursor;           // row, column from 1
-    std::array<std::optional<std::string>, 17> palette;  // colour specs, e.g. "rgb:0000/0000/aaaa"
-    std::optional<bool> synchronizedOutput;              // DEC mode 2026 known (and usable)
-    bool kittyKeyboard = false;
-    bool deviceAttributes = false;  // the reply that ends the round came
-    std::string otherBytes;         // bytes that were no reply: keys typed meanwhile
-};
-
-// The query that the replies answer, as one write.
-std::string capabilityQuery();
-// Sorts what the terminal sent into replies and other bytes. An unfinished sequence at
-// the end is left out and its length returned in `unfinished`, unless `final`.
-QueryReplies parseReplies(std::string_view bytes, bool final, std::size_t* unfinished = nullptr);
 
 // What the terminfo entry and the environment say.
 struct TerminalDescription {
@@ -36,8 +25,53 @@ struct TerminalDescription {
 
     bool directColour = false;
     bool backgroundColourErase = false;
+    bool repeat = false;  // terminfo's "rep": the last glyph drawn again n times
     bool utf8 = false;
+    // The Linux virtual console: its palette is set with "ESC ] P", put back with
+    // "ESC ] R", and cannot be queried.
+    bool linuxConsole = false;
 };
+
+// The palette entry the query round sets and reads back, and the colour it sets: close
+// to the usual red of entry 1, so that a round cut short by the time-out, on a
+// terminal that cannot reset one entry, leaves hardly a visible change.
+inline constexpr int probedEntry = 1;
+inline constexpr Rgb probeColour{0xcd, 0x01, 0x00};
+
+// The replies found in the bytes a terminal sent back.
+struct QueryReplies {
+    std::vector<std::pair<int, int>> cursorReports;  // row, column from 1, in order
+    // Colours as reported before the probe, e.g. "rgb:0000/0000/aaaa".
+    std::array<std::optional<std::string>, 17> palette;
+    std::optional<std::string> probeReadBack;  // the probed entry after it was set
+    std::optional<bool> synchronizedOutput;    // DEC mode 2026 known (and usable)
+    bool kittyKeyboard = false;
+    bool deviceAttributes = false;  // the reply that ends the round came
+    std::string otherBytes;         // bytes that were no reply: keys typed meanwhile
+};
+
+// The query for a terminal so described, as one write.
+std::string capabilityQuery(const TerminalDescription& description);
+// Sorts what the terminal sent into replies and other bytes. A string reply (OSC) may
+// end with BEL, with ST (ESC \) or with a lone ESC that the next reply's ESC follows. An
+// unfinished sequence at the end is left out and its length returned in `unfinished`,
+// unless `final`.
+QueryReplies parseReplies(std::string_view bytes, bool final, std::size_t* unfinished = nullptr);
+
+// A colour of the form "rgb:r/g/b", each part 1 to 4 hex digits, in 8 bits a channel.
+std::optional<Rgb> parseRgbColour(std::string_view text);
+
+// Whether the palette change that the round made was seen: the probed entry read back
+// in the colour that was set.
+bool paletteChangeSeen(const QueryReplies& replies);
+// Whether the repeat that terminfo names drew its glyph again (the round tries it).
+bool repeatSeen(const TerminalDescription& description, const QueryReplies& replies);
+// Whether the glyphs that the round measured each took one cell.
+bool glyphWidthsSeenNarrow(const TerminalDescription& description, const QueryReplies& replies);
+
+// The bytes that give the probed entry back after the round, whatever its result: its
+// colour as reported, or the entry's reset where the terminal reported none.
+std::string probeGiveBack(const TerminalDescription& description, const QueryReplies& replies);
 
 // Reads the terminfo entry of `term` (may be empty) and the environment's COLORTERM and
 // locale.
@@ -49,7 +83,8 @@ struct TerminalCaps {
     int columns = 80;
     int rows = 25;
     std::optional<std::pair<int, int>> cursor;  // row, column from 1
-    // Palette mode: the user's colours 0-16 as the terminal reported them, to put back.
+    // Palette mode: the user's colours 0-16 as the terminal reported them, to put back;
+    // an entry it did not report is reset.
     std::array<std::optional<std::string>, 17> savedPalette;
     std::string typedBytes;  // input that came with the replies
     bool answered = false;   // the terminal answered the round of queries
@@ -59,9 +94,10 @@ struct TerminalCaps {
 TerminalCaps decideCaps(const TerminalDescription& description, const QueryReplies& replies,
                         std::optional<ColourMode> forced);
 
-// The whole detection on terminal `fd`, already in raw mode: sends the query and
-// waits at most `timeout` for the replies. The environment variable
-// OXU_TERMINAL_COLOURS (palette, direct, 256, 16, monochrome) forces a colour mode.
+// The whole detection on terminal `fd`, already in raw mode: sends the query, waits at
+// most `timeout` for the replies and gives the probed palette entry back. The
+// environment variable OXU_TERMINAL_COLOURS (palette, direct, 256, 16, monochrome)
+// forces a colour mode.
 TerminalCaps detectCaps(int fd, std::chrono::milliseconds timeout);
 
 std::optional<ColourMode> colourModeFromName(std::string_view name);

@@ -93,7 +93,7 @@ TerminalMachine::TerminalMachine(const TerminalMachineOptions& options, Start s)
     caps_ = tty_->caps;
     renderer_.emplace(caps_.renderer, caps_.columns, caps_.rows);
     writer_.emplace(tty_->fd);
-    if (signals_) signals_->setRestoreBytes(sessionEndBytes(caps_));
+    if (signals_) signals_->setRestoreBytes(interruptedSessionEndBytes(caps_));
     writer_->send(sessionStartBytes(caps_));
     if (writer_->gone()) hungUp_ = true;
     pushKeys(decoder_.feed(caps_.typedBytes, monotonicNow()));
@@ -139,7 +139,7 @@ void TerminalMachine::restoreTerminal() {
     restored_ = true;
     if (writer_ && !hungUp_) {
         std::string out;
-        if (renderer_ && textModeShown()) out = renderer_->update(image(true));
+        if (renderer_ && textModeShown()) out = renderer_->handBack(image(true));
         out += sessionEndBytes(caps_);
         writer_->send(out);
         drainOutput();

@@ -91,8 +91,9 @@ class TerminalMachine : public EmulatedPc {
     // Sends what changed on the display since the last update, once the terminal has
     // taken the update before.
     void present();
-    // Shows the last state with the cursor at the hardware cursor and visible, puts
-    // back the terminal's colours, modes and settings. Runs once, from the destructor.
+    // Shows the last state with the cursor at the hardware cursor and visible, the DOS
+    // console's colours in the terminal's own, puts back the terminal's colours, modes
+    // and settings. Runs once, from the destructor.
     void restoreTerminal();
     // Waits for the bytes still on their way while the terminal takes them, but briefly
     // once an ending signal has come.

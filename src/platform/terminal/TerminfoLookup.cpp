@@ -3,6 +3,8 @@
 #include <curses.h>
 #include <term.h>
 
+#include <string_view>
+
 namespace oxu::platform::terminal {
 
 std::optional<TerminfoFacts> lookUpTerminfo(const char* term) {
@@ -16,6 +18,10 @@ std::optional<TerminfoFacts> lookUpTerminfo(const char* term) {
     facts.directColour =
         tigetflag(const_cast<char*>("RGB")) > 0 || tigetflag(const_cast<char*>("Tc")) > 0;
     facts.backgroundColourErase = tigetflag(const_cast<char*>("bce")) > 0;
+    const char* rep = tigetstr(const_cast<char*>("rep"));
+    // Only the standard form, CSI n b, is sent.
+    facts.repeat =
+        rep && rep != reinterpret_cast<char*>(-1) && std::string_view(rep).ends_with("db");
     del_curterm(cur_term);
     return facts;
 }

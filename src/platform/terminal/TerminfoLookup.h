@@ -10,6 +10,7 @@ struct TerminfoFacts {
     int colours = 0;  // 0 when the entry names none
     bool directColour = false;
     bool backgroundColourErase = false;
+    bool repeat = false;  // "rep": the last glyph drawn again n times
 };
 
 // The facts of the terminfo entry `term`; nothing when there is no such entry.

@@ -66,21 +66,33 @@ void VtRenderer::invalidate() {
     cursorShown_.reset();
 }
 
+ColourMode VtRenderer::cellColours() const {
+    if (handingBack_ && options_.colours == ColourMode::Palette) return options_.handBackColours;
+    return options_.colours;
+}
+
 VtRenderer::Colour VtRenderer::colourOf(std::uint8_t index, const DisplayImage& image) const {
-    if (options_.colours == ColourMode::Palette) return index & 15;
+    if (cellColours() == ColourMode::Palette) return index & 15;
     return colourOfValue(image.palette[index & 15]);
 }
 
-VtRenderer::Colour VtRenderer::borderColour(const DisplayImage& image) const {
+VtRenderer::Cell VtRenderer::borderCell(const DisplayImage& image) const {
+    Cell border;
+    border.known = true;
+    if (handingBack_ && image.border == 0) return border;
     // Colour 16 holds the border where the terminal has it; else colour 0, which the
     // border matches whenever register 0 and the border hold the same value.
-    if (options_.colours == ColourMode::Palette) return options_.borderSlot ? 16 : 0;
-    return colourOfValue(image.border);
+    if (cellColours() == ColourMode::Palette) {
+        border.pen.bg = options_.borderSlot ? 16 : 0;
+    } else {
+        border.pen.bg = colourOfValue(image.border);
+    }
+    return border;
 }
 
 VtRenderer::Colour VtRenderer::colourOfValue(std::uint8_t egaValue) const {
     const Rgb rgb = egaToRgb(egaValue);
-    switch (options_.colours) {
+    switch (cellColours()) {
         case ColourMode::Direct:
             return rgbFlag | Colour(rgb.red) << 16 | Colour(rgb.green) << 8 | rgb.blue;
         case ColourMode::Colours256:
@@ -106,7 +118,7 @@ VtRenderer::Cell VtRenderer::desiredCell(std::uint8_t glyph, std::uint8_t attrib
     const std::uint8_t fg = attribute & 15;
     const std::uint8_t bg = (attribute >> 4) & 7;
     cell.pen.blink = (attribute & 0x80) != 0;
-    if (options_.colours == ColourMode::Monochrome) {
+    if (cellColours() == ColourMode::Monochrome) {
         const int ink = luminance(egaToRgb(image.palette[fg]));
         const int paper = luminance(egaToRgb(image.palette[bg]));
         if (image.palette[fg] == image.palette[bg]) cell.glyph = U' ';
@@ -115,16 +127,25 @@ VtRenderer::Cell VtRenderer::desiredCell(std::uint8_t glyph, std::uint8_t attrib
     } else {
         cell.pen.fg = colours_[fg];
         cell.pen.bg = colours_[bg];
+        // The Linux console shows colours 8-15 as 0-7 in bold; a bare 30-37 after 90-97
+        // would stay bright there.
+        if (options_.paletteSequence == PaletteSequence::LinuxConsole && cell.pen.fg >= 8 &&
+            cell.pen.fg < 16) {
+            cell.pen.fg -= 8;
+            cell.pen.bold = true;
+        }
     }
+    // At the hand-back the DOS console's grey on black is the terminal's own text.
+    const std::uint8_t ink = image.palette[fg], paper = image.palette[bg];
+    if (handingBack_ && paper == 0 && (isBlank(cell) || (ink == 7 && !cell.pen.blink)))
+        cell.pen = Pen{};
     return cell;
 }
 
 void VtRenderer::buildDesired(const DisplayImage& image) {
     for (std::uint8_t i = 0; i < 16; ++i)
         colours_[i] = colourOf(i, image);
-    Cell border;
-    border.known = true;
-    border.pen.bg = borderColour(image);
+    const Cell border = borderCell(image);
     for (int row = 0; row < height_; ++row) {
         for (int column = 0; column < width_; ++column) {
             Cell& cell = desired_[std::size_t(row * width_ + column)];
@@ -140,32 +161,39 @@ void VtRenderer::buildDesired(const DisplayImage& image) {
 
 // Whether a cell as the terminal shows it looks like the wanted one. A blank shows
 // only its background, so its foreground, bold and blink do not matter.
-bool VtRenderer::looksAlike(const Cell& shown, const Cell& wanted) {
+bool VtRenderer::looksAlike(const Cell& shown, const Cell& wanted) const {
     if (!shown.known || shown.glyph != wanted.glyph) return false;
-    if (isBlank(wanted))
+    if (onlyBackgroundShows(wanted))
         return shown.pen.bg == wanted.pen.bg && shown.pen.reverse == wanted.pen.reverse;
     return shown.pen == wanted.pen;
 }
 
 void VtRenderer::updatePalette(const DisplayImage& image) {
-    const int slots = options_.borderSlot ? 17 : 16;
+    const bool linuxConsole = options_.paletteSequence == PaletteSequence::LinuxConsole;
+    const int slots = options_.borderSlot && !linuxConsole ? 17 : 16;
     for (int i = 0; i < slots; ++i) {
         const Rgb want = egaToRgb(i < 16 ? image.palette[std::size_t(i)] : image.border);
         if (slots_[std::size_t(i)] == want) continue;
-        out_ += "\x1b]4;";
-        appendNumber(out_, i);
-        out_ += ";rgb:" + hex2(want.red) + "/" + hex2(want.green) + "/" + hex2(want.blue) + "\a";
+        if (linuxConsole) {
+            out_ += "\x1b]P";
+            out_ += "0123456789abcdef"[i];
+            out_ += hex2(want.red) + hex2(want.green) + hex2(want.blue);
+        } else {
+            out_ += "\x1b]4;";
+            appendNumber(out_, i);
+            out_ +=
+                ";rgb:" + hex2(want.red) + "/" + hex2(want.green) + "/" + hex2(want.blue) + "\a";
+        }
         slots_[std::size_t(i)] = want;
     }
 }
 
 void VtRenderer::clearAll(const DisplayImage& image) {
-    Pen blank;
-    blank.bg = borderColour(image);
+    const Cell border = borderCell(image);
     out_ += "\x1b[0m";
     pen_ = Pen{};
     penKnown_ = true;
-    setPen(blank, true);
+    setPen(border.pen, onlyBackgroundShows(border));
     out_ += "\x1b[H\x1b[2J";
     cursorRow_ = cursorColumn_ = 0;
     Cell cleared;
@@ -236,7 +264,8 @@ void VtRenderer::drawRow(int row) {
     if (options_.backgroundColourErase && isBlank(lastCell) && !lastCell.pen.reverse) {
         while (blankFrom > 0 && isBlank(wanted(row, blankFrom - 1)) &&
                wanted(row, blankFrom - 1).pen.bg == lastCell.pen.bg &&
-               !wanted(row, blankFrom - 1).pen.reverse)
+               !wanted(row, blankFrom - 1).pen.reverse &&
+               onlyBackgroundShows(wanted(row, blankFrom - 1)) == onlyBackgroundShows(lastCell))
             --blankFrom;
     }
     for (int c = 0; c < width_; ++c) {
@@ -248,20 +277,47 @@ void VtRenderer::drawRow(int row) {
                 changes += !looksAlike(shown(row, k), wanted(row, k));
             if (changes >= fewestCellsToErase) {
                 moveTo(row, c);
-                setPen(want.pen, true);
+                setPen(want.pen, onlyBackgroundShows(want));
                 out_ += "\x1b[K";
                 for (int k = c; k < width_; ++k)
                     shown(row, k) = Cell{U' ', pen_, true};
                 return;
             }
         }
+        // A run of the same glyph in the same colours, drawn with one REP where that
+        // is shorter. A glyph of uncertain width is never repeated.
+        int more = 0;
+        if (options_.repeat && (want.glyph < 0x80 || options_.trustGlyphWidths)) {
+            while (c + 1 + more < width_ && wanted(row, c + 1 + more).glyph == want.glyph &&
+                   wanted(row, c + 1 + more).pen == want.pen)
+                ++more;
+        }
+        const int digits = more < 10 ? 1 : more < 100 ? 2 : 3;
+        if (more > 0 && 3 + digits < more * int(glyphBytes(want.glyph).size())) {
+            drawRun(row, c, want, more);
+            c += more;
+            continue;
+        }
         drawCell(row, c, want);
     }
 }
 
+void VtRenderer::drawRun(int row, int column, const Cell& cell, int more) {
+    drawCell(row, column, cell);
+    out_ += "\x1b[";
+    appendNumber(out_, more);
+    out_ += 'b';
+    for (int k = 1; k <= more; ++k)
+        shown(row, column + k) = Cell{cell.glyph, pen_, true};
+    cursorRow_ = row;
+    // Some terminals (libvterm) take a run that stops short of the last column as one
+    // that reached the margin: the cell after it is placed explicitly.
+    cursorColumn_ = column + more + 2 >= width_ ? -1 : column + more + 1;
+}
+
 void VtRenderer::drawCell(int row, int column, const Cell& cell) {
     moveTo(row, column);
-    setPen(cell.pen, isBlank(cell));
+    setPen(cell.pen, onlyBackgroundShows(cell));
     out_ += glyphBytes(cell.glyph);
     shown(row, column) = Cell{cell.glyph, pen_, true};
     cursorRow_ = row;
@@ -307,9 +363,10 @@ void VtRenderer::moveTo(int row, int column) {
             bool possible = penKnown_;
             for (int c = cursorColumn_; c < column && possible; ++c) {
                 const Cell& s = shown(row, c);
-                possible = s.known && s.glyph < 0x80 &&
-                           (isBlank(s) ? s.pen.bg == pen_.bg && s.pen.reverse == pen_.reverse
-                                       : s.pen == pen_);
+                possible =
+                    s.known && s.glyph < 0x80 &&
+                    (onlyBackgroundShows(s) ? s.pen.bg == pen_.bg && s.pen.reverse == pen_.reverse
+                                            : s.pen == pen_);
                 over += char(s.glyph);
             }
             if (possible) consider(over);
@@ -362,6 +419,11 @@ void VtRenderer::setPen(const Pen& wanted, bool blank) {
         target.bold = pen_.bold;
     }
     if (target == pen_) return;
+    if (target == Pen{}) {
+        out_ += "\x1b[m";
+        pen_ = target;
+        return;
+    }
     std::string sgr;
     auto add = [&sgr](const char* code) {
         if (!sgr.empty()) sgr += ';';
@@ -395,7 +457,7 @@ void VtRenderer::placeCursor(const DisplayImage& image) {
 std::string VtRenderer::update(const DisplayImage& image) {
     out_.clear();
     buildDesired(image);
-    if (options_.colours == ColourMode::Palette) updatePalette(image);
+    if (cellColours() == ColourMode::Palette) updatePalette(image);
     if (!contentsKnown_) clearAll(image);
     for (int row = 0; row < height_; ++row) {
         if (row < image.rows) shiftRowIfCheaper(row, std::min(image.columns, width_));
@@ -410,6 +472,13 @@ std::string VtRenderer::update(const DisplayImage& image) {
     placeCursor(image);
     if (options_.synchronizedOutput && !out_.empty()) out_ = "\x1b[?2026h" + out_ + "\x1b[?2026l";
     return out_;
+}
+
+std::string VtRenderer::handBack(const DisplayImage& image) {
+    handingBack_ = true;
+    std::string bytes = update(image);
+    handingBack_ = false;
+    return bytes;
 }
 
 }  // namespace oxu::platform::terminal

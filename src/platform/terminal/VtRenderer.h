@@ -25,6 +25,12 @@ enum class ColourMode : std::uint8_t {
 
 const char* colourModeName(ColourMode mode);
 
+// How palette mode sets a colour of the terminal's palette.
+enum class PaletteSequence : std::uint8_t {
+    Osc4,          // "OSC 4 ; n ; rgb:rr/gg/bb BEL", colours 0-16
+    LinuxConsole,  // "ESC ] P n rrggbb", colours 0-15; bright foregrounds by bold
+};
+
 struct RendererOptions {
     ColourMode colours = ColourMode::Direct;
     bool utf8 = true;                   // glyphs as UTF-8, else ASCII stand-ins
@@ -33,6 +39,11 @@ struct RendererOptions {
     bool borderSlot = false;            // palette mode: colour 16 may be set for the border
     // Every non-ASCII glyph is known to take one cell: no cursor placing after it.
     bool trustGlyphWidths = false;
+    PaletteSequence paletteSequence = PaletteSequence::Osc4;
+    bool repeat = false;  // REP (CSI n b) may draw a run of one glyph in one colour
+    // Palette mode: the mode in which the last update shows the colours it keeps, as
+    // the terminal's own palette comes back right after it.
+    ColourMode handBackColours = ColourMode::Direct;
 };
 
 // One picture of the emulated display.
@@ -53,6 +64,11 @@ class VtRenderer {
     // The bytes that bring the terminal from what it shows to `image`; empty when
     // nothing changed.
     std::string update(const DisplayImage& image);
+    // The last update, as the terminal is handed back: blanks on black, text in grey on
+    // black and a black border (the DOS console's colours) in the terminal's own default
+    // colours, every other colour kept as a colour value that the terminal's palette,
+    // put back right after, does not change.
+    std::string handBack(const DisplayImage& image);
 
     // The terminal has a new size; its contents are unknown and the next update
     // redraws everything.
@@ -82,14 +98,22 @@ class VtRenderer {
         bool known = false;
     };
 
+    // The colour mode of this update's cells.
+    ColourMode cellColours() const;
     Colour colourOf(std::uint8_t index, const DisplayImage& image) const;
     // The terminal colour that shows a 6-bit EGA value outside palette mode.
     Colour colourOfValue(std::uint8_t egaValue) const;
-    Colour borderColour(const DisplayImage& image) const;
+    Cell borderCell(const DisplayImage& image) const;
     Cell desiredCell(std::uint8_t glyph, std::uint8_t attribute, const DisplayImage& image) const;
     void buildDesired(const DisplayImage& image);
-    static bool looksAlike(const Cell& shown, const Cell& wanted);
+    bool looksAlike(const Cell& shown, const Cell& wanted) const;
     static bool isBlank(const Cell& c) { return c.glyph == ' '; }
+    // A blank shows only its background, but a blank in the default colours at the
+    // hand-back carries the default foreground too, which some terminals draw the
+    // cursor in.
+    bool onlyBackgroundShows(const Cell& c) const {
+        return isBlank(c) && !(handingBack_ && c.pen == Pen{});
+    }
 
     void clearAll(const DisplayImage& image);
     void updatePalette(const DisplayImage& image);
@@ -101,6 +125,8 @@ class VtRenderer {
     void setPen(const Pen& pen, bool blank);
     void appendColour(std::string& sgr, Colour colour, bool background) const;
     void drawCell(int row, int column, const Cell& cell);
+    // Draws `cell` and the `more` like it that follow with one REP.
+    void drawRun(int row, int column, const Cell& cell, int more);
     std::string glyphBytes(char32_t glyph) const;
 
     Cell& shown(int row, int column) { return shown_[std::size_t(row * width_ + column)]; }
@@ -114,6 +140,7 @@ class VtRenderer {
     std::vector<Cell> shown_;
     std::vector<Cell> desired_;
     bool contentsKnown_ = false;
+    bool handingBack_ = false;
     std::array<Colour, 16> colours_{};            // the colour of each index in this update
     std::array<std::optional<Rgb>, 17> slots_{};  // palette mode: colours 0-16 as set
     Pen pen_;
