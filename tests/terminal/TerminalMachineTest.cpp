@@ -557,8 +557,11 @@ TEST(TerminalMachine, TerminateSignalDuringTheCapabilityQueryStillRestores) {
         std::async(std::launch::async, [o] { return std::make_unique<TerminalMachine>(o); });
     pty.awaitQuery();  // raw mode is on and the machine waits for the replies
     ::kill(::getpid(), SIGTERM);
-    pty.send("\x1b[?62c");
+    // No reply comes: the signal, not the 20 s time-out, ends the round, and the
+    // palette entry the round probed is given back all the same.
+    ASSERT_EQ(machine.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     auto m = machine.get();
+    EXPECT_NE(pty.drain(1000).find("\x1b]104;1\x1b\\"), std::string::npos);
     EXPECT_THROW(m->idle(), TerminalClosed);
     m.reset();
     EXPECT_TRUE(sameSettings(pty.settings(), before));

@@ -6,10 +6,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/terminal/TerminalSignals.h"
 #include "platform/terminal/TerminfoLookup.h"
 #include "platform/terminal/TtyMode.h"
 
@@ -337,11 +339,14 @@ TerminalCaps detectCaps(int fd, std::chrono::milliseconds timeout) {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + timeout;
         for (;;) {
+            // An ending signal ends the round, so that the run ends at once rather than
+            // after the time-out; the wait looks for it every few milliseconds.
+            if (endingSignalArrived()) break;
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) break;
             pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, int(left)) <= 0) continue;
+            if (::poll(&p, 1, int(std::min<std::int64_t>(left, 10))) <= 0) continue;
             if (!(p.revents & POLLIN)) break;  // hang-up or error
             char buf[1024];
             const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -351,7 +356,14 @@ TerminalCaps detectCaps(int fd, std::chrono::milliseconds timeout) {
         }
     }
     const QueryReplies replies = parseReplies(received, true);
-    writeAll(fd, probeGiveBack(description, replies));
+    // The probed entry goes back also when a signal ended the round: a few bytes,
+    // written at once without waiting for a terminal that does not take them.
+    const std::string giveBack = probeGiveBack(description, replies);
+    if (endingSignalArrived()) {
+        [[maybe_unused]] const ssize_t n = ::write(fd, giveBack.data(), giveBack.size());
+    } else {
+        writeAll(fd, giveBack);
+    }
     TerminalCaps caps = decideCaps(description, replies, forced);
     winsize ws{};
     if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
