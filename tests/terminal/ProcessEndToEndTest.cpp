@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "ProgramRuns.h"
+
 extern char** environ;
 
 namespace {
@@ -34,17 +36,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using oxu::test::programPath;
 
 const std::string codeCredit = "coded by ombrelux [oxu]";
 const std::string keyPrompt = "Hit any key to return to system";
 const std::string missingPicture = "File not found";
 
 constexpr auto endBound = 100ms;  // from an ending signal to the end of the process
-
-std::string programPath() {
-    const char* other = std::getenv("OXU_INTRO_UNDER_TEST");
-    return other && *other ? other : OXU_INTRO_PATH;
-}
 
 bool waitFor(const std::function<bool()>& done, Clock::duration limit) {
     const auto end = Clock::now() + limit;

@@ -18,7 +18,13 @@
 
 #include "platform/EgaPalette.h"
 
+#include "ProgramRuns.h"
+
 namespace {
+
+using oxu::test::programPath;
+using oxu::test::readFile;
+using oxu::test::run;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -26,31 +32,6 @@ using oxu::platform::egaToRgb;
 using oxu::platform::Rgb;
 using oxu::platform::vgaDefaultPalette;
 using Clock = std::chrono::steady_clock;
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The program under test: the built one, or another build named by OXU_INTRO_UNDER_TEST.
-std::string programPath() {
-    const char* other = std::getenv("OXU_INTRO_UNDER_TEST");
-    return other && *other ? other : OXU_INTRO_PATH;
-}
 
 bool installed(const std::string& program) {
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;

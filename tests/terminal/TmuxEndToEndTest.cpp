@@ -12,44 +12,23 @@
 #include <sstream>
 #include <thread>
 
+#include "ProgramRuns.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using oxu::test::programPath;
+using oxu::test::run;
+using oxu::test::trimmed;
+
+// A file a run leaves, without its trailing line end.
+std::string readFile(const fs::path& p) {
+    return trimmed(oxu::test::readFile(p));
+}
 
 const std::string artworkCredit = "artwork by fen mirow [oxu]";
 const std::string codeCredit = "coded by ombrelux [oxu]";
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r'))
-        s.pop_back();
-    return s;
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return trimmed(s.str());
-}
-
-// The program under test: the built one, or another build named by OXU_INTRO_UNDER_TEST.
-std::string programPath() {
-    const char* other = std::getenv("OXU_INTRO_UNDER_TEST");
-    return other && *other ? other : OXU_INTRO_PATH;
-}
 
 // Rows as code points, to count columns.
 std::u32string utf32(const std::string& s) {

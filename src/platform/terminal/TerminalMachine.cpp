@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/LocalTime.h"
 #include "platform/terminal/SessionBytes.h"
 #include "platform/terminal/StandardHandles.h"
 
@@ -309,18 +308,7 @@ DeviceInfo TerminalMachine::deviceInfo(StdHandle handle) {
 }
 
 DosTime TerminalMachine::timeOfDay() {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    // The local time's offset from UTC changes only on a minute (zones and daylight
-    // saving go by whole minutes): it is looked up once a minute.
-    const std::int64_t minute = std::int64_t(ts.tv_sec) / 60;
-    if (minute != offsetMinute_) {
-        tm local;
-        localtime_r(&ts.tv_sec, &local);
-        offsetMinute_ = minute;
-        utcOffset_ = local.tm_gmtoff;
-    }
-    return localTimeOfDay(ts.tv_sec, ts.tv_nsec, utcOffset_);
+    return clock_.timeOfDay();
 }
 
 ReadResult TerminalMachine::readStandardInput(std::span<std::uint8_t> into) {

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "platform/EmulatedPc.h"
+#include "platform/LocalClock.h"
 #include "platform/PosixFiles.h"
 #include "platform/terminal/KeyDecoder.h"
 #include "platform/terminal/TerminalCaps.h"
@@ -126,8 +127,7 @@ class TerminalMachine : public EmulatedPc {
     bool dirty_ = true;
     bool hungUp_ = false;
     bool restored_ = false;
-    std::int64_t offsetMinute_ = -1;  // the UTC minute for which utcOffset_ holds
-    std::int64_t utcOffset_ = 0;      // local time minus UTC, in seconds
+    LocalClock clock_;
 };
 
 }  // namespace oxu::platform::terminal

@@ -1,13 +1,11 @@
 #include "platform/web/WebMachine.h"
 
 #include <emscripten.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "platform/LocalTime.h"
 #include "platform/TimerTick.h"
 #include "platform/web/BrowserPage.h"
 #include "platform/web/GlyphTable.h"
@@ -101,27 +99,13 @@ void WebMachine::present() {
     }
 }
 
-std::int64_t WebMachine::microsecondsOfDay() {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    // Zones and daylight saving go by whole minutes: the offset is looked up once a minute.
-    const std::int64_t minute = std::int64_t(now.tv_sec) / 60;
-    if (minute != offsetMinute_) {
-        tm local;
-        localtime_r(&now.tv_sec, &local);
-        offsetMinute_ = minute;
-        utcOffset_ = local.tm_gmtoff;
-    }
-    return localMicrosecondsOfDay(now.tv_sec, now.tv_nsec, utcOffset_);
-}
-
 DosTime WebMachine::timeOfDay() {
-    return tickTimeOfDay(microsecondsOfDay());
+    return tickTimeOfDay(clock_.microsecondsOfDay());
 }
 
 void WebMachine::idle() {
     present();
-    const std::int64_t now = microsecondsOfDay();
+    const std::int64_t now = clock_.microsecondsOfDay();
     double milliseconds = double(nextTickReading(now) - now) / 1000.0;
     if (const std::optional<double> blink = untilBlinkChange())
         milliseconds = std::min(milliseconds, *blink);

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "platform/EmulatedPc.h"
+#include "platform/LocalClock.h"
 #include "platform/PosixFiles.h"
+#include "platform/VgaBlink.h"
 #include "platform/web/BrowserKeys.h"
 #include "platform/web/TextCanvas.h"
-#include "platform/VgaBlink.h"
 
 namespace oxu::platform::web {
 
@@ -65,7 +66,6 @@ class WebMachine : public EmulatedPc {
     // Whether the cursor shows or a cell of the shown page has the blink bit.
     bool anythingBlinks() const;
     double displaySeconds() const;
-    std::int64_t microsecondsOfDay();
 
     static WebMachine* current_;
     TextCanvas canvas_;
@@ -77,8 +77,7 @@ class WebMachine : public EmulatedPc {
     std::optional<BlinkPhase> shownPhase_;
     std::optional<Rgb> shownBorder_;
     std::vector<int> spanTriples_;
-    std::int64_t offsetMinute_ = -1;  // the UTC minute for which utcOffset_ holds
-    std::int64_t utcOffset_ = 0;      // local time minus UTC, in seconds
+    LocalClock clock_;
 };
 
 }  // namespace oxu::platform::web
