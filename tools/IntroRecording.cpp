@@ -60,8 +60,7 @@ class CapturingPc final : public simulation::SimulatedPc {
         const auto cells = shownCells();
         for (std::size_t i = 0; i < screenCellCount; ++i)
             screen.cells[i] = {cells[2 * i], cells[2 * i + 1]};
-        for (std::uint8_t r = 0; r < 16; ++r)
-            screen.palette[r] = paletteRegister(r);
+        screen.palette = paletteRegisters();
         screen.border = border();
         screen.cursor = hardwareCursor();
         screen.cursorVisible = atEnd || cursorShape().visible();

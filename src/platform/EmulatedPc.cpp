@@ -114,6 +114,12 @@ std::span<const std::uint8_t> EmulatedPc::shownCells() const {
     return {displayMemory_.data() + start, size};
 }
 
+PaletteRegisters EmulatedPc::paletteRegisters() const {
+    PaletteRegisters registers{};
+    std::copy_n(palette_.begin(), registers.size(), registers.begin());
+    return registers;
+}
+
 std::uint8_t EmulatedPc::displayByte(std::uint32_t linear) const {
     const std::uint8_t* p = memoryAt(linear);
     return p ? *p : 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/DosFiles.h"
+#include "platform/EgaPalette.h"
 #include "platform/Pc.h"
 #include "platform/TextMemory.h"
 
@@ -116,6 +117,8 @@ class EmulatedPc : public Pc {
     // The cells of the shown page, glyph and attribute bytes, row after row.
     std::span<const std::uint8_t> shownCells() const;
     std::uint8_t paletteRegister(std::uint8_t reg) const { return palette_.at(reg); }
+    // Registers 0-15 as they stand.
+    PaletteRegisters paletteRegisters() const;
     std::uint8_t border() const { return border_; }
     BiosPosition hardwareCursor() const { return hardwareCursor_; }
     CursorShape cursorShape() const { return cursorShape_; }

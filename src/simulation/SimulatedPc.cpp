@@ -94,9 +94,7 @@ void SimulatedPc::displayChanged(const DisplayChange& change) {
     e.time = clock_.elapsed();
     e.kind = change.kind;
     e.reg = change.reg;
-    for (std::uint8_t r = 0; r < 16; ++r)
-        e.palette[r] = paletteRegister(r);
-    e.palette[16] = border();
+    e.palette = platform::withBorder(paletteRegisters(), border());
     e.border = border();
     e.cursor = hardwareCursor();
     e.shape = cursorShape();

@@ -113,8 +113,7 @@ DisplayImage TerminalMachine::image(bool showCursor) const {
     im.columns = columns();
     im.rows = rows();
     im.cells = shownCells();
-    for (std::uint8_t i = 0; i < 16; ++i)
-        im.palette[i] = paletteRegister(i);
+    im.palette = paletteRegisters();
     im.border = border();
     im.cursor = hardwareCursor();
     im.cursorVisible = showCursor || cursorShape().visible();

@@ -50,9 +50,9 @@ struct RendererOptions {
 struct DisplayImage {
     int columns = 80;
     int rows = 25;
-    std::span<const std::uint8_t> cells;     // glyph and attribute bytes, row after row
-    std::array<std::uint8_t, 16> palette{};  // 6-bit EGA values
-    std::uint8_t border = 0;                 // 6-bit EGA value
+    std::span<const std::uint8_t> cells;  // glyph and attribute bytes, row after row
+    PaletteRegisters palette{};           // 6-bit EGA values
+    std::uint8_t border = 0;              // 6-bit EGA value
     BiosPosition cursor;
     bool cursorVisible = false;
 };

@@ -76,8 +76,7 @@ void WebMachine::present() {
     view.columns = columns();
     view.rows = rows();
     view.cells = shownCells();
-    for (std::uint8_t i = 0; i < 16; ++i)
-        view.palette[i] = paletteRegister(i);
+    view.palette = paletteRegisters();
     view.blinkingTextShown = phase.textShown;
     if (const std::optional<CursorLines> lines = cursorLinesOf(cursorShape());
         lines && phase.cursorShown) {
