@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "ProgramRuns.h"
+#include "WaitFor.h"
 
 extern char** environ;
 
@@ -38,20 +39,15 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using oxu::test::programPath;
 
+bool waitFor(const std::function<bool()>& done, Clock::duration limit) {
+    return oxu::test::waitFor(done, limit, 10ms);
+}
+
 const std::string codeCredit = "coded by ombrelux [oxu]";
 const std::string keyPrompt = "Hit any key to return to system";
 const std::string missingPicture = "File not found";
 
 constexpr auto endBound = 100ms;  // from an ending signal to the end of the process
-
-bool waitFor(const std::function<bool()>& done, Clock::duration limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return done();
-}
 
 bool sameSettings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&

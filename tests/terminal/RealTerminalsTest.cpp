@@ -19,12 +19,14 @@
 #include "platform/EgaPalette.h"
 
 #include "ProgramRuns.h"
+#include "WaitFor.h"
 
 namespace {
 
 using oxu::test::programPath;
 using oxu::test::readFile;
 using oxu::test::run;
+using oxu::test::waitFor;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -35,16 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 bool installed(const std::string& program) {
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit,
-             std::chrono::milliseconds step = 50ms) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(step);
-    }
-    return done();
 }
 
 int distance(Rgb a, Rgb b) {

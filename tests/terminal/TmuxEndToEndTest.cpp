@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ProgramRuns.h"
+#include "WaitFor.h"
 
 namespace {
 
@@ -136,12 +137,7 @@ class TmuxRun {
 
     // Polls until `done` holds or `limit` passes.
     static bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (done()) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return done();
+        return oxu::test::waitFor(done, limit, 50ms);
     }
 
     // The status file appears a moment after the program's last bytes went to the pane,

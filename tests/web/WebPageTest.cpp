@@ -17,6 +17,7 @@
 #include "CanvasCells.h"
 #include "DevToolsBrowser.h"
 #include "SiteServer.h"
+#include "WaitFor.h"
 #include "console/ScreenPicture.h"
 #include "intro/TitleFrames.h"
 
@@ -26,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using oxu::test::waitFor;
 
 // The site the build made, or nothing when it made none.
 std::optional<fs::path> builtSite() {
@@ -66,17 +68,6 @@ std::vector<std::uint8_t> pictureCells(const fs::path& file) {
     if (bytes.size() < console::pictureHeaderSize + 4000) return {};
     return {bytes.begin() + console::pictureHeaderSize,
             bytes.begin() + console::pictureHeaderSize + 4000};
-}
-
-// Polls until `done` holds, for at most `limit`.
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit,
-             std::chrono::milliseconds every = 20ms) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(every);
-    }
-    return done();
 }
 
 std::string spaces(std::size_t n) {
