@@ -349,26 +349,28 @@ TEST(LoadPictureRun, FailuresReportTheirCodeAndLeaveNoFileOpen) {
     std::copy(art.begin(), art.begin() + 2000, halfShown.begin());
     struct Case {
         const char* name;
-        SimulatedFile file;
+        Bytes bytes;
+        FileFault readFault;
+        std::size_t readFaultFrom;
         const char* report;
         Bytes screen;
     };
-    const Case cases[] = {
-        {"short data",
-         {concat(header(0xFD, 0xB800, 0, 4000), slice(art, 0, 2000)), {}, {}, 0},
-         "\r\nBad file mode in module ",
-         halfShown},
-        {"critical error in the data",
-         {concat(header(0xFD, 0xB800, 0, 4000), art), {}, crit(CriticalError::DriveNotReady), 7},
-         "\r\nDisk not ready in module ",
-         blankScreen()},
+    const std::vector<Case> cases = {
+        {"short data", concat(header(0xFD, 0xB800, 0, 4000), slice(art, 0, 2000)), {}, 0,
+         "\r\nBad file mode in module ", halfShown},
+        {"critical error in the data", concat(header(0xFD, 0xB800, 0, 4000), art),
+         crit(CriticalError::DriveNotReady), 7, "\r\nDisk not ready in module ", blankScreen()},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         simulation::SimulatedPcConfig config;
         config.outputIsConsole = false;
         SimulatedPc pc(config);
-        pc.addFile(picturePath, k.file);
+        SimulatedFile file;
+        file.bytes = k.bytes;
+        file.readFault = k.readFault;
+        file.readFaultFrom = k.readFaultFrom;
+        pc.addFile(picturePath, file);
 
         EXPECT_EQ(frame::runProgram(pc, clearAndLoad), frame::exitcode::failure);
 

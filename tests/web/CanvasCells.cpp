@@ -44,8 +44,10 @@ Rgb CanvasPixels::at(int row, int column, int x, int y) const {
 CanvasPixels readRows(BrowserPage& page, const std::vector<int>& rows, int firstColumn,
                       int columns) {
     std::string list;
-    for (const int row : rows)
-        list += (list.empty() ? "" : ",") + std::to_string(row);
+    for (const int row : rows) {
+        if (!list.empty()) list += ',';
+        list += std::to_string(row);
+    }
     const Json image = page.evaluate(
         "(() => {"
         "  const canvas = document.getElementById('screen');"
