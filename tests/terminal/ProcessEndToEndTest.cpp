@@ -23,9 +23,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <vterm.h>
 
 #include "ProgramRuns.h"
 #include "WaitFor.h"
@@ -67,12 +70,16 @@ class Terminal {
             throw std::runtime_error("openpty");
         path_ = name;
         if (::pipe(stop_) != 0) throw std::runtime_error("pipe");
+        vt_ = vterm_new(25, 80);
+        vterm_set_utf8(vt_, 1);
+        vterm_screen_reset(vterm_obtain_screen(vt_), 1);
         reader_ = std::thread([this] { readAll(); });
     }
     ~Terminal() {
         ::tcflow(slave_, TCOON);
         [[maybe_unused]] const ssize_t n = ::write(stop_[1], "x", 1);
         reader_.join();
+        vterm_free(vt_);
         for (const int fd : {master_, slave_, stop_[0], stop_[1]})
             ::close(fd);
     }
@@ -96,9 +103,10 @@ class Terminal {
     bool shows(const std::string& text) const {
         return transcript().find(text) != std::string::npos;
     }
-    // Waits until the program has drawn something like a screen.
-    bool waitForDrawing() const {
-        return waitFor([&] { return transcript().size() >= 2000; }, 20s);
+    // Waits until the screen, as a terminal shows what it was sent, has shown the
+    // artwork (its caption), now or at some moment before.
+    bool waitForArtwork() const {
+        return waitFor([&] { return artworkShown_.load(); }, 20s);
     }
 
     void stopReading() { reading_ = false; }
@@ -131,16 +139,31 @@ class Terminal {
             char buf[8192];
             const ssize_t got = ::read(master_, buf, sizeof buf);
             if (got <= 0) continue;
-            std::lock_guard lock(mutex_);
-            transcript_.append(buf, std::size_t(got));
+            {
+                std::lock_guard lock(mutex_);
+                transcript_.append(buf, std::size_t(got));
+            }
+            vterm_input_write(vt_, buf, std::size_t(got));
+            if (!artworkShown_)
+                artworkShown_ = screenText().find(artworkCaption) != std::string::npos;
         }
     }
+    std::string screenText() const {
+        std::string text(25 * 81 * 4, '\0');
+        const VTermRect all{0, 25, 0, 80};
+        text.resize(vterm_screen_get_text(vterm_obtain_screen(vt_), text.data(), text.size(), all));
+        return text;
+    }
+
+    static constexpr std::string_view artworkCaption = "ochre xylem ushers";
 
     int master_ = -1;
     int slave_ = -1;
     int stop_[2] = {-1, -1};
     std::string path_;
     std::atomic<bool> reading_{true};
+    VTerm* vt_ = nullptr;  // the reader's alone
+    std::atomic<bool> artworkShown_{false};
     mutable std::mutex mutex_;
     std::string transcript_;
     std::thread reader_;
@@ -202,6 +225,26 @@ class Process {
         if (!waitEnd(10s)) return std::nullopt;
         return Clock::now() - sent;
     }
+    // The write calls the process has made so far, refused ones included.
+    std::optional<long> writeCalls() const { return procNumber("io", "syscw:"); }
+    // Waits until the process has slept for `quiet` without waking: it waits for
+    // something that does not come. A run wakes at every hundredth of a second of its
+    // clock while it waits for that alone.
+    bool waitUntilAsleep(Clock::duration quiet, Clock::duration limit) const {
+        std::optional<std::pair<long, Clock::time_point>> since;  // sleeps, from when
+        return waitFor(
+            [&] {
+                const bool asleep = procValue("status", "State:").value_or("").starts_with('S');
+                const auto sleeps = procNumber("status", "voluntary_ctxt_switches:");
+                const auto now = Clock::now();
+                if (!asleep || !sleeps || !since || since->first != *sleeps) {
+                    since.emplace(sleeps.value_or(-1), now);
+                    return false;
+                }
+                return now - since->second >= quiet;
+            },
+            limit);
+    }
     // What a standard handle of the running process leads to.
     std::string handleTarget(int fd) const {
         std::error_code ec;
@@ -209,17 +252,26 @@ class Process {
             fs::read_symlink("/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(fd), ec);
         return ec ? "(closed)" : target.string();
     }
-    // Whether the process has opened something of its own beyond the standard handles.
-    bool openedMoreThanStandardHandles() const {
-        std::error_code ec;
-        for (const auto& entry :
-             fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
-            if (std::stoi(entry.path().filename().string()) > 2) return true;
-        }
-        return false;
-    }
 
   private:
+    // What follows `key` on its line of /proc/PID/`file`, without the blanks before it.
+    std::optional<std::string> procValue(const char* file, std::string_view key) const {
+        std::istringstream text(
+            oxu::test::readFile("/proc/" + std::to_string(pid_) + "/" + std::string(file)));
+        for (std::string line; std::getline(text, line);) {
+            if (!line.starts_with(key)) continue;
+            const auto value = line.find_first_not_of(" \t", key.size());
+            return value == std::string::npos ? "" : line.substr(value);
+        }
+        return std::nullopt;
+    }
+    std::optional<long> procNumber(const char* file, std::string_view key) const {
+        const auto value = procValue(file, key);
+        if (!value || value->empty() || !std::isdigit(std::uint8_t((*value)[0])))
+            return std::nullopt;
+        return std::stol(*value);
+    }
+
     // After fork: only async-signal-safe calls until exec.
     [[noreturn]] static void child(const Launch& launch, const std::string& program,
                                    const std::string& directory) {
@@ -331,7 +383,7 @@ TEST(ProcessEndToEnd, HandlesOnOtherTerminalsThanTheControllingOneAreRedirected)
     ASSERT_TRUE(endedNormally(status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     EXPECT_TRUE(waitFor([&] { return output.shows(codeCredit); }, 5s));
-    EXPECT_TRUE(screen.waitForDrawing()) << "the intro is drawn on the controlling terminal";
+    EXPECT_TRUE(screen.waitForArtwork()) << "the intro is drawn on the controlling terminal";
     EXPECT_FALSE(screen.shows(codeCredit)) << "the credits went to standard output only";
     EXPECT_TRUE(sameSettings(screen.settings(), before));
 }
@@ -360,12 +412,23 @@ TEST(ProcessEndToEnd, ClosedStandardHandlesAreNotReusedAndReadAsAnEnd) {
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         const Process& p = *runs[i];
-        waitFor([&] { return p.openedMoreThanStandardHandles(); }, 5s);
-        for (int fd = 0; fd < 3; ++fd) {
-            if (cases[i].handles[std::size_t(fd)] == closedHandle) {
-                EXPECT_EQ(p.handleTarget(fd), "/dev/null") << "handle " << fd;
-            }
-        }
+        // Each closed handle leads to /dev/null once the program has taken it; until
+        // then it is closed, and a handle the program reused leads to what it opened.
+        std::string targets;
+        const bool taken = waitFor(
+            [&] {
+                targets.clear();
+                bool all = true;
+                for (int fd = 0; fd < 3; ++fd) {
+                    if (cases[i].handles[std::size_t(fd)] != closedHandle) continue;
+                    const std::string target = p.handleTarget(fd);
+                    targets += " " + std::to_string(fd) + ": " + target;
+                    all = all && target == "/dev/null";
+                }
+                return all;
+            },
+            10s);
+        EXPECT_TRUE(taken) << "closed handles lead to" << targets;
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
@@ -373,7 +436,7 @@ TEST(ProcessEndToEnd, ClosedStandardHandlesAreNotReusedAndReadAsAnEnd) {
         ASSERT_TRUE(endedNormally(status));
         EXPECT_EQ(WEXITSTATUS(*status), 0);
     }
-    EXPECT_TRUE(screen.waitForDrawing()) << "the terminal is still the screen";
+    EXPECT_TRUE(screen.waitForArtwork()) << "the terminal is still the screen";
     EXPECT_TRUE(sameSettings(screen.settings(), before));
 }
 
@@ -405,6 +468,7 @@ TEST(ProcessEndToEnd, AnEndingSignalEndsARunWhoseTerminalTakesNoOutput) {
         std::unique_ptr<Terminal> screen;
         termios before;
         std::unique_ptr<Process> process;
+        std::optional<long> writesAtStall;
     };
     std::vector<Run> runs;
     for (const Stall& stall : stalls) {
@@ -413,7 +477,8 @@ TEST(ProcessEndToEnd, AnEndingSignalEndsARunWhoseTerminalTakesNoOutput) {
                   k,
                   std::make_unique<Terminal>(),
                   {},
-                  nullptr};
+                  nullptr,
+                  std::nullopt};
             r.before = r.screen->settings();
             const int tty = r.screen->slave();
             r.process = std::make_unique<Process>(Launch{r.screen.get(), {tty, tty, devNull()}});
@@ -422,10 +487,17 @@ TEST(ProcessEndToEnd, AnEndingSignalEndsARunWhoseTerminalTakesNoOutput) {
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(runs[i].name);
-        ASSERT_TRUE(runs[i].screen->waitForDrawing());
+        ASSERT_TRUE(runs[i].screen->waitForArtwork());
         stalls[i / std::size(endingSignals)].apply(*runs[i].screen);
+        runs[i].writesAtStall = runs[i].process->writeCalls();
+        ASSERT_TRUE(runs[i].writesAtStall);
     }
-    std::this_thread::sleep_for(1500ms);  // the title's frames meet the stalled terminal
+    for (Run& r : runs) {
+        SCOPED_TRACE(r.name);
+        // The title's next frame meets the stalled terminal.
+        ASSERT_TRUE(waitFor([&] { return r.process->writeCalls() > r.writesAtStall; }, 10s))
+            << "no write since the terminal stalled";
+    }
     for (Run& r : runs) {
         SCOPED_TRACE(r.name);
         const auto took = r.process->endBy(r.signal.signal, r.signal.times);
@@ -464,9 +536,10 @@ TEST(ProcessEndToEnd, AnEndingSignalEndsARunWhoseOutputPipeIsFull) {
     }
     for (Run& r : runs) {
         SCOPED_TRACE(describe(r.signal));
-        ASSERT_TRUE(r.screen->waitForDrawing());
+        ASSERT_TRUE(r.screen->waitForArtwork());
+        // The title's first text waits for the pipe, and nothing else wakes the run.
+        ASSERT_TRUE(r.process->waitUntilAsleep(300ms, 10s)) << "the run does not wait";
     }
-    std::this_thread::sleep_for(1500ms);  // the title's first text waits for the pipe
     for (Run& r : runs) {
         SCOPED_TRACE(describe(r.signal));
         const std::size_t drawn = r.screen->transcript().size();

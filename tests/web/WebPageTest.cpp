@@ -11,7 +11,6 @@
 #include <memory>
 #include <regex>
 #include <set>
-#include <thread>
 #include <tuple>
 
 #include "CanvasCells.h"
@@ -342,7 +341,7 @@ TEST_F(WebPage, PlaysTheIntroFromTheArtworkToTheCredits) {
 
     // The cursor stands on row 3 as the VGA's blinking underline.
     bool shown = false, hidden = false;
-    waitFor(
+    const bool blinks = waitFor(
         [&] {
             const CanvasPixels row = readCanvas(page, 2, 1);
             bool underline = true;
@@ -354,8 +353,8 @@ TEST_F(WebPage, PlaysTheIntroFromTheArtworkToTheCredits) {
             return shown && hidden;
         },
         3s, 15ms);
-    EXPECT_TRUE(shown) << "no underline cursor at row 3, column 1";
-    EXPECT_TRUE(hidden) << "the cursor does not blink";
+    EXPECT_TRUE(blinks) << (shown ? "" : "no underline cursor at row 3, column 1; ")
+                        << (hidden ? "" : "the cursor does not blink");
 
     // Nothing came from anywhere but the site.
     for (const Json& event : browser_->takeEvents())
@@ -390,7 +389,9 @@ TEST_F(WebPage, AMissingPictureFileGivesTheReportAndEndsOnAKey) {
                    rowText(screen, 2, 0, 79, black, font()) == spaces(80);
         };
         ASSERT_TRUE(waitFor(reportShows, 10s)) << "no report";
-        std::this_thread::sleep_for(300ms);
+        // A key event that gives no key (Shift alone) wakes the waiting run, which the
+        // page's key handler resumes before the event is done: it waits on.
+        page.pressKey("Shift", "ShiftLeft", 16);
         EXPECT_FALSE(replayOffered()) << "the prompt waits for a key";
 
         page.pressKey("a", "KeyA", 65, "a");
@@ -401,7 +402,7 @@ TEST_F(WebPage, AMissingPictureFileGivesTheReportAndEndsOnAKey) {
         page.evaluate("document.getElementById('again').click()");
         EXPECT_FALSE(replayOffered());
         ASSERT_TRUE(waitFor(reportShows, 10s));
-        std::this_thread::sleep_for(300ms);
+        page.pressKey("Shift", "ShiftLeft", 16);
         EXPECT_FALSE(replayOffered());
         page.pressKey("b", "KeyB", 66, "b");
         EXPECT_TRUE(waitFor([&] { return replayOffered(); }, 3s));
