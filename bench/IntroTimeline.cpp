@@ -7,7 +7,6 @@
 //   - in a real run of PROGRAM on a pseudo-terminal that answers like a terminal with a
 //     settable palette, read back through libvterm, Esc typed after ESC_AFTER seconds.
 //   usage: intro_timeline PROGRAM [ESC_AFTER]   (in the directory that holds the picture)
-#include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +23,7 @@
 
 #include <vterm.h>
 
+#include "PtyRead.h"
 #include "frame/Program.h"
 #include "intro/IntroSequence.h"
 #include "simulation/SimulatedPc.h"
@@ -136,32 +136,25 @@ void realRun(const char* program, double escAfter) {
     std::optional<VTermScreenCell> frameEnd;  // column 3 of row 21 as Esc was typed
     int status = 0;
     for (;;) {
-        pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
-            char buf[65536];
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n > 0) {
-                const double at = now();
-                const std::string bytes(buf, std::size_t(n));
-                all += bytes;
-                vterm_input_write(vt, buf, std::size_t(n));
-                if (answered && !firstFrame && bytes.find("\x1b[2J") != std::string::npos)
-                    firstFrame = at;
-                if (firstFrame && at > *firstFrame + 5 && !escSent &&
-                    bytes.find("\x1b]4;1;") != std::string::npos)
-                    marqueeFrames.push_back({at, bytes.size()});
-                const bool letter =
-                    !marqueeFrames.empty() && rowText(20, 3, 75) == std::string(72, ' ') + "o";
-                if (letter && !letterShown) letterEntries.push_back(at);
-                letterShown = letter;
-                if (escSent && !sweepStart && frameEnd) {
-                    const VTermScreenCell c = cell(20, 2);
-                    if (c.chars[0] != frameEnd->chars[0] ||
-                        !vterm_color_is_equal(&c.fg, &frameEnd->fg))
-                        sweepStart = at;
-                }
-                if (!credits && rowText(0, 0, 25) == "artwork by fen mirow [oxu]") credits = at;
+        if (const std::string bytes = oxu::bench::readWithin(master, 5); !bytes.empty()) {
+            const double at = now();
+            all += bytes;
+            vterm_input_write(vt, bytes.data(), bytes.size());
+            if (answered && !firstFrame && bytes.find("\x1b[2J") != std::string::npos)
+                firstFrame = at;
+            if (firstFrame && at > *firstFrame + 5 && !escSent &&
+                bytes.find("\x1b]4;1;") != std::string::npos)
+                marqueeFrames.push_back({at, bytes.size()});
+            const bool letter =
+                !marqueeFrames.empty() && rowText(20, 3, 75) == std::string(72, ' ') + "o";
+            if (letter && !letterShown) letterEntries.push_back(at);
+            letterShown = letter;
+            if (escSent && !sweepStart && frameEnd) {
+                const VTermScreenCell c = cell(20, 2);
+                if (c.chars[0] != frameEnd->chars[0] || !vterm_color_is_equal(&c.fg, &frameEnd->fg))
+                    sweepStart = at;
             }
+            if (!credits && rowText(0, 0, 25) == "artwork by fen mirow [oxu]") credits = at;
         }
         if (!answered && all.find("\x1b[c") != std::string::npos) {
             const std::string r = replies();

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "PtyRead.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -71,17 +73,12 @@ int main(int argc, char** argv) {
     int status = 0;
     rusage usage{};
     for (;;) {
-        pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
-            char buf[65536];
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n > 0) {
-                chunks.push_back({now(), std::string(buf, std::size_t(n))});
-                all.append(buf, std::size_t(n));
-                if (firstFrame < 0 && answered &&
-                    chunks.back().bytes.find("\x1b[2J") != std::string::npos)
-                    firstFrame = chunks.back().at;
-            }
+        if (std::string bytes = oxu::bench::readWithin(master, 5); !bytes.empty()) {
+            all += bytes;
+            chunks.push_back({now(), std::move(bytes)});
+            if (firstFrame < 0 && answered &&
+                chunks.back().bytes.find("\x1b[2J") != std::string::npos)
+                firstFrame = chunks.back().at;
         }
         if (!answered && all.find("\x1b[c") != std::string::npos) {
             const std::string r = replies(mode);

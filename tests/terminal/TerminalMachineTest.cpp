@@ -614,10 +614,17 @@ TEST(TerminalMachine, TimeOfDayIsTheLocalClockInHundredths) {
         setenv("TZ", zone, 1);
         tzset();
         TerminalMachine m(o);
+        // The seconds of the clock the machine reads: time() lags it by up to a tick
+        // after a second begins, which would hide a boundary in between.
+        const auto realSeconds = [] {
+            timespec ts;
+            clock_gettime(CLOCK_REALTIME, &ts);
+            return ts.tv_sec;
+        };
         for (int attempt = 0; attempt < 3; ++attempt) {
-            const std::time_t before = std::time(nullptr);
+            const std::time_t before = realSeconds();
             const DosTime t = m.timeOfDay();
-            if (std::time(nullptr) != before) continue;  // a second boundary in between
+            if (realSeconds() != before) continue;  // a second boundary in between
             std::tm local;
             localtime_r(&before, &local);
             EXPECT_EQ(t.hours, local.tm_hour) << zone;
