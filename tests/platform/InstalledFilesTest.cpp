@@ -165,7 +165,8 @@ TEST_F(InstalledFilesTest, OnlyANameInTheCurrentDirectoryFallsBack) {
 }
 
 TEST(InstalledDataDirectory, IsTheRelativePathFromTheExecutablesFolder) {
-    EXPECT_EQ(dataDirectoryOf("/usr/games/oxu-intro", "../share/oxu-intro"), "/usr/share/oxu-intro");
+    EXPECT_EQ(dataDirectoryOf("/usr/games/oxu-intro", "../share/oxu-intro"),
+              "/usr/share/oxu-intro");
     EXPECT_EQ(dataDirectoryOf("/home/u/moved/bin/oxu-intro", "../share/oxu-intro"),
               "/home/u/moved/share/oxu-intro");
     EXPECT_EQ(dataDirectoryOf("/opt/x/bin/oxu-intro", "data"), "/opt/x/bin/data");
