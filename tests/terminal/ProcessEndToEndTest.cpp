@@ -119,6 +119,13 @@ class Terminal {
     }
     // As Ctrl-S at a terminal with flow control, or a terminal window that is suspended.
     void suspendOutput() const { ASSERT_EQ(::tcflow(slave_, TCOOFF), 0); }
+    // As a window (or a remote client) resizes: the program in front is told by SIGWINCH.
+    void resize(int columns, int rows) const {
+        winsize ws{};
+        ws.ws_col = std::uint16_t(columns);
+        ws.ws_row = std::uint16_t(rows);
+        ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &ws), 0);
+    }
 
   private:
     void readAll() {
@@ -481,6 +488,60 @@ TEST(ProcessEndToEnd, AnEndingSignalEndsARunWhoseOutputPipeIsFull) {
             << "the cursor is shown again";
         ::close(r.pipe[0]);
         ::close(r.pipe[1]);
+    }
+}
+
+// A terminal may claim any size, as a remote client chooses its window's. At the start
+// and during the run, the largest sizes are drawn as the screen and its border, at the
+// cost of a screen, and the run ends as it should.
+TEST(ProcessEndToEnd, HugeTerminalSizesAreDrawnAsTheScreenAndItsBorder) {
+    struct Case {
+        const char* name;
+        std::pair<int, int> atStart;
+        std::optional<std::pair<int, int>> duringTheRun;
+    };
+    const Case cases[] = {
+        {"40000 x 40000 at the start", {40000, 40000}, {}},
+        {"65535 x 65535 at the start", {65535, 65535}, {}},
+        {"40000 x 40000 during the run", {80, 25}, {{40000, 40000}}},
+    };
+    struct Run {
+        std::unique_ptr<Terminal> screen;
+        termios before;
+        std::unique_ptr<Process> process;
+    };
+    std::vector<Run> runs;
+    for (const Case& k : cases) {
+        Run r{std::make_unique<Terminal>(), {}, nullptr};
+        r.screen->resize(k.atStart.first, k.atStart.second);
+        r.before = r.screen->settings();
+        const int tty = r.screen->slave();
+        r.process = std::make_unique<Process>(Launch{r.screen.get(), {tty, tty, devNull()}});
+        runs.push_back(std::move(r));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Terminal& screen = *runs[i].screen;
+        ASSERT_TRUE(screen.waitForDrawing());
+        if (const auto size = cases[i].duringTheRun) {
+            const std::size_t drawn = screen.transcript().size();
+            screen.resize(size->first, size->second);
+            EXPECT_TRUE(waitFor(
+                [&] { return screen.transcript().find("\x1b[2J", drawn) != std::string::npos; },
+                10s))
+                << "redrawn at the new size";
+        }
+        screen.type("\x1b");  // an early Esc ends the marquee at its first poll
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto status = runs[i].process->waitEnd(60s);
+        ASSERT_TRUE(endedNormally(status));
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+        const Terminal& screen = *runs[i].screen;
+        EXPECT_TRUE(waitFor([&] { return screen.shows(codeCredit); }, 5s));
+        EXPECT_TRUE(sameSettings(screen.settings(), runs[i].before));
+        EXPECT_LT(screen.transcript().size(), 4'000'000u) << "the bytes of a whole run";
     }
 }
 
