@@ -545,4 +545,43 @@ TEST(ProcessEndToEnd, HugeTerminalSizesAreDrawnAsTheScreenAndItsBorder) {
     }
 }
 
+// Every other signal whose default action ends the process, sent by someone else: the
+// run ends by it with the terminal given back (its settings, the cursor shown, autowrap
+// on), as after SIGTERM; the faults' signals from bytes made ready in advance.
+TEST(ProcessEndToEnd, EverySignalThatWouldEndTheProcessGivesTheTerminalBackFirst) {
+    std::vector<int> signals = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,      SIGXCPU,
+                                SIGXFSZ, SIGPWR,  SIGIO,   SIGSTKFLT, SIGTRAP,      SIGSYS,
+                                SIGBUS,  SIGFPE,  SIGILL,  SIGRTMIN,  SIGRTMIN + 7, SIGRTMAX};
+    struct Run {
+        int signal;
+        std::unique_ptr<Terminal> screen;
+        termios before;
+        std::unique_ptr<Process> process;
+    };
+    std::vector<Run> runs;
+    for (const int sig : signals) {
+        Run r{sig, std::make_unique<Terminal>(), {}, nullptr};
+        r.before = r.screen->settings();
+        const int tty = r.screen->slave();
+        r.process = std::make_unique<Process>(Launch{r.screen.get(), {tty, tty, devNull()}});
+        runs.push_back(std::move(r));
+    }
+    for (Run& r : runs) {
+        SCOPED_TRACE(strsignal(r.signal));
+        ASSERT_TRUE(r.screen->waitForDrawing());
+        const std::size_t drawn = r.screen->transcript().size();
+        ::kill(r.process->pid(), r.signal);
+        EXPECT_TRUE(endedBy(r.signal, r.process->waitEnd(10s)));
+        EXPECT_TRUE(sameSettings(r.screen->settings(), r.before));
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const std::string after = r.screen->transcript().substr(drawn);
+                return after.find("\x1b[?25h") != std::string::npos &&
+                       after.find("\x1b[?7h") != std::string::npos;
+            },
+            5s))
+            << "the cursor shown again and autowrap on";
+    }
+}
+
 }  // namespace
