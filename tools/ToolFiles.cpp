@@ -29,7 +29,8 @@ class Descriptor {
 }  // namespace
 
 std::string readInputFile(const std::filesystem::path& path, std::string_view what) {
-    const std::string suffix = what.empty() ? "" : " " + std::string(what);
+    std::string suffix;
+    if (!what.empty()) suffix.append(" ").append(what);
     // Not blocking: opening a FIFO would wait for a writer. What it opened is looked at
     // before anything is read.
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
