@@ -9,24 +9,11 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/Descriptor.h"
+
 namespace oxu::tools {
-namespace {
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-}  // namespace
+using platform::Descriptor;
 
 std::string readInputFile(const std::filesystem::path& path, std::string_view what) {
     std::string suffix;

@@ -491,6 +491,21 @@ TEST(ProcessEndToEnd, AnEndingSignalEndsARunWhoseOutputPipeIsFull) {
     }
 }
 
+// The program on a terminal of its own, its controlling terminal and its standard input
+// and output, of `columns` x `rows`; with the terminal's settings from before the run.
+struct OwnTerminalRun {
+    std::unique_ptr<Terminal> screen = std::make_unique<Terminal>();
+    termios before{};
+    std::unique_ptr<Process> process;
+
+    explicit OwnTerminalRun(int columns = 80, int rows = 25) {
+        screen->resize(columns, rows);
+        before = screen->settings();
+        const int tty = screen->slave();
+        process = std::make_unique<Process>(Launch{screen.get(), {tty, tty, devNull()}});
+    }
+};
+
 // A terminal may claim any size, as a remote client chooses its window's. At the start
 // and during the run, the largest sizes are drawn as the screen and its border, at the
 // cost of a screen, and the run ends as it should.
@@ -505,20 +520,9 @@ TEST(ProcessEndToEnd, HugeTerminalSizesAreDrawnAsTheScreenAndItsBorder) {
         {"65535 x 65535 at the start", {65535, 65535}, {}},
         {"40000 x 40000 during the run", {80, 25}, {{40000, 40000}}},
     };
-    struct Run {
-        std::unique_ptr<Terminal> screen;
-        termios before;
-        std::unique_ptr<Process> process;
-    };
-    std::vector<Run> runs;
-    for (const Case& k : cases) {
-        Run r{std::make_unique<Terminal>(), {}, nullptr};
-        r.screen->resize(k.atStart.first, k.atStart.second);
-        r.before = r.screen->settings();
-        const int tty = r.screen->slave();
-        r.process = std::make_unique<Process>(Launch{r.screen.get(), {tty, tty, devNull()}});
-        runs.push_back(std::move(r));
-    }
+    std::vector<OwnTerminalRun> runs;
+    for (const Case& k : cases)
+        runs.emplace_back(k.atStart.first, k.atStart.second);
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         Terminal& screen = *runs[i].screen;
@@ -549,29 +553,18 @@ TEST(ProcessEndToEnd, HugeTerminalSizesAreDrawnAsTheScreenAndItsBorder) {
 // run ends by it with the terminal given back (its settings, the cursor shown, autowrap
 // on), as after SIGTERM; the faults' signals from bytes made ready in advance.
 TEST(ProcessEndToEnd, EverySignalThatWouldEndTheProcessGivesTheTerminalBackFirst) {
-    std::vector<int> signals = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,      SIGXCPU,
-                                SIGXFSZ, SIGPWR,  SIGIO,   SIGSTKFLT, SIGTRAP,      SIGSYS,
-                                SIGBUS,  SIGFPE,  SIGILL,  SIGRTMIN,  SIGRTMIN + 7, SIGRTMAX};
-    struct Run {
-        int signal;
-        std::unique_ptr<Terminal> screen;
-        termios before;
-        std::unique_ptr<Process> process;
-    };
-    std::vector<Run> runs;
-    for (const int sig : signals) {
-        Run r{sig, std::make_unique<Terminal>(), {}, nullptr};
-        r.before = r.screen->settings();
-        const int tty = r.screen->slave();
-        r.process = std::make_unique<Process>(Launch{r.screen.get(), {tty, tty, devNull()}});
-        runs.push_back(std::move(r));
-    }
-    for (Run& r : runs) {
-        SCOPED_TRACE(strsignal(r.signal));
+    const std::vector<int> signals = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,      SIGXCPU,
+                                      SIGXFSZ, SIGPWR,  SIGIO,   SIGSTKFLT, SIGTRAP,      SIGSYS,
+                                      SIGBUS,  SIGFPE,  SIGILL,  SIGRTMIN,  SIGRTMIN + 7, SIGRTMAX};
+    std::vector<OwnTerminalRun> runs(signals.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const int sig = signals[i];
+        OwnTerminalRun& r = runs[i];
+        SCOPED_TRACE(strsignal(sig));
         ASSERT_TRUE(r.screen->waitForDrawing());
         const std::size_t drawn = r.screen->transcript().size();
-        ::kill(r.process->pid(), r.signal);
-        EXPECT_TRUE(endedBy(r.signal, r.process->waitEnd(10s)));
+        ::kill(r.process->pid(), sig);
+        EXPECT_TRUE(endedBy(sig, r.process->waitEnd(10s)));
         EXPECT_TRUE(sameSettings(r.screen->settings(), r.before));
         EXPECT_TRUE(waitFor(
             [&] {
