@@ -132,6 +132,13 @@ class Terminal {
     }
     // As Ctrl-S at a terminal with flow control, or a terminal window that is suspended.
     void suspendOutput() const { ASSERT_EQ(::tcflow(slave_, TCOOFF), 0); }
+    // As a window (or a remote client) resizes: the program in front is told by SIGWINCH.
+    void resize(int columns, int rows) const {
+        winsize ws{};
+        ws.ws_col = std::uint16_t(columns);
+        ws.ws_row = std::uint16_t(rows);
+        ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &ws), 0);
+    }
 
   private:
     void readAll() {

@@ -614,10 +614,10 @@ TEST(TerminalMachine, TimeOfDayIsTheLocalClockInHundredths) {
         setenv("TZ", zone, 1);
         tzset();
         TerminalMachine m(o);
-        // The seconds of the clock the machine reads: time() lags it by up to a tick
-        // after a second begins, which would hide a boundary in between.
+        // The machine reads CLOCK_REALTIME; so does this test (time() may read a coarser
+        // clock that lags it by a tick, a second behind just after the boundary).
         const auto realSeconds = [] {
-            timespec ts;
+            timespec ts{};
             clock_gettime(CLOCK_REALTIME, &ts);
             return ts.tv_sec;
         };
