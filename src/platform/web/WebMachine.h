@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/EmulatedPc.h"
@@ -16,6 +17,7 @@
 #include "platform/PosixFiles.h"
 #include "platform/VgaBlink.h"
 #include "platform/web/BrowserKeys.h"
+#include "platform/web/ScreenText.h"
 #include "platform/web/TextCanvas.h"
 
 namespace oxu::platform::web {
@@ -39,6 +41,10 @@ class WebMachine : public EmulatedPc {
     // asked for another run.
     void showEnd(int exitCode);
 
+    // The display as it stands, before any run (the artwork for a visitor who asked for
+    // less motion), until the page is asked to play.
+    void showStill();
+
     // --- Pc ---------------------------------------------------------------------------
     DosVersion dosVersion() override { return {5, 0}; }
     LowestLayerFault lowestLayerFault() override { return LowestLayerFault::None; }
@@ -61,6 +67,11 @@ class WebMachine : public EmulatedPc {
   private:
     // Paints what changed on the display since the last time.
     void present();
+    // Hands the page the screen's text and its news. `settled`: the display will not
+    // change until a key comes or another run is asked for.
+    void readText(bool settled);
+    // Shows the display, the keys left to the browser, until another run is asked for.
+    void waitForPlay();
     // Milliseconds until the blinking display next changes, if anything on it blinks.
     std::optional<double> untilBlinkChange() const;
     // Whether the cursor shows or a cell of the shown page has the blink bit.
@@ -77,6 +88,8 @@ class WebMachine : public EmulatedPc {
     std::optional<BlinkPhase> shownPhase_;
     std::optional<Rgb> shownBorder_;
     std::vector<int> spanTriples_;
+    ScreenText text_;
+    std::string shownText_;
     LocalClock clock_;
 };
 
