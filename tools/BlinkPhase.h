@@ -1,5 +1,6 @@
-// Which phase blinking text shows at a hundredth of a run, the display's frames counted
-// from the start of the run (the VGA's blink: platform/VgaBlink.h).
+// Which phase blinking text and the hardware cursor show at a hundredth of a run, the
+// display's frames counted from the start of the run (the VGA's blink:
+// platform/VgaBlink.h).
 #pragma once
 
 #include <algorithm>
@@ -25,6 +26,22 @@ inline Hundredths nextBlinkChange(Hundredths moment) {
     Hundredths next{
         std::max<std::int64_t>(moment.count + 1, std::int64_t(std::floor(change * 100)))};
     while (blinkPhaseAt(next) == blinkPhaseAt(moment))
+        ++next.count;
+    return next;
+}
+
+// Whether the hardware cursor shows at a hundredth of the run.
+inline bool cursorShownAt(Hundredths moment) {
+    return platform::blinkPhaseAt(moment.seconds()).cursorShown;
+}
+
+// The first hundredth after `moment` in which the cursor shows otherwise (blinking text
+// turns with every other of its changes).
+inline Hundredths nextCursorChange(Hundredths moment) {
+    const double change = platform::nextBlinkChange(moment.seconds());
+    Hundredths next{
+        std::max<std::int64_t>(moment.count + 1, std::int64_t(std::floor(change * 100)))};
+    while (cursorShownAt(next) == cursorShownAt(moment))
         ++next.count;
     return next;
 }
