@@ -14,6 +14,15 @@
 
 namespace oxu::tools {
 
+struct AnimationSettings {
+    int scale = 1;      // each pixel a scale x scale square
+    bool loop = false;  // repeat forever, after holding the last screen loopHold
+};
+
+// How long a looping animation holds its last screen (the credits) before it starts
+// again. Played once, the last image stays.
+inline constexpr Hundredths loopHold{300};
+
 // A pixel of an image that keeps what the image before showed there.
 inline constexpr std::uint8_t keptIndex = 16;
 

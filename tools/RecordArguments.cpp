@@ -29,7 +29,8 @@ bool accepts(RecordCommand command, Option option) {
         case Option::Scale:
             return command != RecordCommand::Cast;
         case Option::Loop:
-            return command == RecordCommand::Gif;
+            return command == RecordCommand::Gif || command == RecordCommand::Apng ||
+                   command == RecordCommand::Webp;
         case Option::Esc:
         case Option::Picture:
             return true;
@@ -111,6 +112,10 @@ std::string_view commandName(RecordCommand command) {
             return "gif";
         case RecordCommand::Cast:
             return "cast";
+        case RecordCommand::Apng:
+            return "apng";
+        case RecordCommand::Webp:
+            return "webp";
     }
     return "";
 }
@@ -136,6 +141,10 @@ std::string commandHelp(RecordCommand command) {
                 "OUT.gif\n"
                 "The whole run as an animated GIF with its own timing and colours, ending on\n"
                 "the credits.\n";
+            break;
+        case RecordCommand::Apng:
+        case RecordCommand::Webp:
+            text = "usage: oxu-record apng|webp ...\n";
             break;
         case RecordCommand::Cast:
             text =

@@ -14,7 +14,7 @@
 
 namespace oxu::tools {
 
-enum class RecordCommand : std::uint8_t { Snapshot, Gif, Cast };
+enum class RecordCommand : std::uint8_t { Snapshot, Gif, Cast, Apng, Webp };
 
 std::string_view commandName(RecordCommand command);
 // The text of "oxu-record COMMAND --help".

@@ -1,6 +1,8 @@
 #include "tools/RecordCommands.h"
 
 #include "platform/InstalledFiles.h"
+#include "tools/AnimatedPng.h"
+#include "tools/AnimatedWebp.h"
 #include "tools/CastRecording.h"
 #include "tools/GifAnimation.h"
 #include "tools/IntroRecording.h"
@@ -38,6 +40,12 @@ void writeRecording(RecordCommand command, const RecordArguments& arguments, con
             return;
         case RecordCommand::Cast:
             writeFile(arguments.output, castText(run));
+            return;
+        case RecordCommand::Apng:
+            writeFile(arguments.output, animatedPng(run, font, {arguments.scale, arguments.loop}));
+            return;
+        case RecordCommand::Webp:
+            writeFile(arguments.output, animatedWebp(run, font, {arguments.scale, arguments.loop}));
             return;
     }
 }

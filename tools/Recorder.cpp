@@ -58,6 +58,8 @@ int runRecorder(std::span<const std::string> args, std::ostream& out, std::ostre
     if (first == "snapshot") return runRecordCommand(RecordCommand::Snapshot, rest, out, err);
     if (first == "gif") return runRecordCommand(RecordCommand::Gif, rest, out, err);
     if (first == "cast") return runRecordCommand(RecordCommand::Cast, rest, out, err);
+    if (first == "apng") return runRecordCommand(RecordCommand::Apng, rest, out, err);
+    if (first == "webp") return runRecordCommand(RecordCommand::Webp, rest, out, err);
     if (first == "picture") {
         if (rest.size() == 1 && (rest[0] == "--help" || rest[0] == "-h")) {
             out << pictureHelp;
