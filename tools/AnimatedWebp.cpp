@@ -19,9 +19,8 @@ std::string animatedWebp(const RecordedRun& run, const Cp437Font& font,
         throw ToolError("libwebp: version mismatch");
     options.anim_params.loop_count = settings.loop ? 0 : 1;
     options.allow_mixed = 0;
+    // Lossless, at the encoder's default effort: every image exact.
     config.lossless = 1;
-    config.quality = 75;
-    config.method = 4;
     WebPAnimEncoder* encoder = WebPAnimEncoderNew(width, height, &options);
     if (!encoder) throw ToolError("libwebp cannot start an animation");
     std::vector<std::uint8_t> canvas(std::size_t(width) * std::size_t(height) * 4, 255);

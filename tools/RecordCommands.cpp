@@ -1,7 +1,6 @@
 #include "tools/RecordCommands.h"
 
 #include "platform/InstalledFiles.h"
-#include "tools/AnimatedPng.h"
 #include "tools/AnimatedWebp.h"
 #include "tools/CastRecording.h"
 #include "tools/GifAnimation.h"
@@ -15,14 +14,29 @@
 namespace oxu::tools {
 namespace {
 
-// The run's input: the picture file's bytes, or none when it cannot be read, so that
-// the intro meets a missing picture as it would on a disk without it.
+// The picture file named on the command line could not be read: a bad argument.
+class UnreadableInput : public ToolError {
+  public:
+    using ToolError::ToolError;
+};
+
+// The run's input: the picture file's bytes, or none, so that the intro meets a missing
+// picture as it would on a disk without it: when asked to, or when the shipped picture is
+// not there. A picture named on the command line must be readable.
 RunSettings runSettings(const RecordArguments& arguments, std::ostream& err) {
     RunSettings settings;
     settings.esc = arguments.esc;
-    const std::filesystem::path picture = arguments.picture.value_or(defaultPicturePath());
+    if (arguments.noPicture) return settings;
+    if (arguments.picture) {
+        try {
+            settings.picture = readFileBytes(*arguments.picture);
+        } catch (const ToolError& error) {
+            throw UnreadableInput(error.what());
+        }
+        return settings;
+    }
     try {
-        settings.picture = readFileBytes(picture);
+        settings.picture = readFileBytes(defaultPicturePath());
     } catch (const ToolError& error) {
         err << "oxu-record: " << error.what() << ": recording the intro without its picture\n";
     }
@@ -40,9 +54,6 @@ void writeRecording(RecordCommand command, const RecordArguments& arguments, con
             return;
         case RecordCommand::Cast:
             writeFile(arguments.output, castText(run));
-            return;
-        case RecordCommand::Apng:
-            writeFile(arguments.output, animatedPng(run, font, {arguments.scale, arguments.loop}));
             return;
         case RecordCommand::Webp:
             writeFile(arguments.output, animatedWebp(run, font, {arguments.scale, arguments.loop}));
@@ -80,9 +91,13 @@ int runRecordCommand(RecordCommand command, std::span<const std::string> args, s
     Cp437Font font{};
     RecordedRun run;
     try {
+        const RunSettings settings = runSettings(arguments, err);
         if (command != RecordCommand::Cast)
             font = UnifontFont::load(UnifontFont::defaultPath()).cp437Font();
-        run = recordIntro(runSettings(arguments, err));
+        run = recordIntro(settings);
+    } catch (const UnreadableInput& error) {
+        err << prefix << error.what() << "\n";
+        return 2;
     } catch (const ToolError& error) {
         err << prefix << error.what() << "\n";
         return 1;

@@ -12,32 +12,6 @@ namespace {
 
 using namespace testing;
 
-// Whether the cursor shows at hundredth h of a run played once: the last image shows it.
-bool cursorShownIn(const RecordedRun& run, std::int64_t h) {
-    return h >= run.end.count || cursorShownAt(h);
-}
-
-// When each image should start, as the record tells it: the first hundredth, and every
-// hundredth at which the screen looks different from the one before.
-std::vector<std::int64_t> visibleChanges(const RecordedRun& run,
-                                         const std::vector<RecordedState>& states) {
-    std::vector<std::int64_t> starts{0};
-    const RecordedState* shown = &stateAt(states, 0);
-    bool shownPhase = blinkShownAt(0), shownCursor = cursorShownIn(run, 0);
-    for (std::int64_t h = 1; h <= run.end.count; ++h) {
-        const RecordedState& now = stateAt(states, h);
-        const bool phase = blinkShownAt(h), cursor = cursorShownIn(run, h);
-        if (&now == shown && (phase == shownPhase || !hasBlinkingCell(now)) &&
-            (cursor == shownCursor || !now.cursorVisible))
-            continue;
-        if (!looksTheSame(*shown, shownPhase, now, phase, shownCursor, cursor)) starts.push_back(h);
-        shown = &now;
-        shownPhase = phase;
-        shownCursor = cursor;
-    }
-    return starts;
-}
-
 // Plays the GIF back and holds it against the record: an image at each change that
 // shows and nowhere else, delays that add up to those moments, each image's colour
 // table the palette registers of its moment, and every `every`th picture (and the

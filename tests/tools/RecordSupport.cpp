@@ -133,6 +133,29 @@ bool hasBlinkingCell(const RecordedState& state) {
                        [](const PictureCell& c) { return (c.attribute & 0x80) != 0; });
 }
 
+bool cursorShownIn(const RecordedRun& run, std::int64_t h) {
+    return h >= run.end.count || cursorShownAt(h);
+}
+
+std::vector<std::int64_t> visibleChanges(const RecordedRun& run,
+                                         const std::vector<RecordedState>& states) {
+    std::vector<std::int64_t> starts{0};
+    const RecordedState* shown = &stateAt(states, 0);
+    bool shownPhase = blinkShownAt(0), shownCursor = cursorShownIn(run, 0);
+    for (std::int64_t h = 1; h <= run.end.count; ++h) {
+        const RecordedState& now = stateAt(states, h);
+        const bool phase = blinkShownAt(h), cursor = cursorShownIn(run, h);
+        if (&now == shown && (phase == shownPhase || !hasBlinkingCell(now)) &&
+            (cursor == shownCursor || !now.cursorVisible))
+            continue;
+        if (!looksTheSame(*shown, shownPhase, now, phase, shownCursor, cursor)) starts.push_back(h);
+        shown = &now;
+        shownPhase = phase;
+        shownCursor = cursor;
+    }
+    return starts;
+}
+
 std::string rowText(const RecordedState& state, int row) {
     std::string text;
     for (int column = 1; column <= screenColumns; ++column)

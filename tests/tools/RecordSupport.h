@@ -58,6 +58,14 @@ bool looksTheSame(const RecordedState& a, bool blinkShownA, const RecordedState&
                   bool blinkShownB, bool cursorShownA = false, bool cursorShownB = false);
 bool hasBlinkingCell(const RecordedState& state);
 
+// Whether the cursor shows at hundredth h of a run played once: the last image shows it.
+bool cursorShownIn(const RecordedRun& run, std::int64_t h);
+// When each image of an animation of the run, played once, should start, as the record
+// tells it: the first hundredth, and every hundredth at which the screen looks
+// different from the one before.
+std::vector<std::int64_t> visibleChanges(const RecordedRun& run,
+                                         const std::vector<RecordedState>& states);
+
 // The text of a row (from 1) of a state, glyph bytes.
 std::string rowText(const RecordedState& state, int row);
 
