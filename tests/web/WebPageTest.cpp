@@ -229,8 +229,10 @@ TEST_P(WebPage, PlaysTheIntroFromTheArtworkToTheCreditsWithItsTextReadable) {
     const double sinceLoad = page.evaluate(
         "performance.getEntriesByName('oxu-first-frame')[0].startTime - "
         "performance.getEntriesByType('navigation')[0].loadEventEnd");
-    std::printf("%s: first frame %.1f ms after the load event\n", engineName(GetParam()).c_str(),
-                sinceLoad);
+    const double sinceStart =
+        page.evaluate("performance.getEntriesByName('oxu-first-frame')[0].startTime");
+    std::printf("%s: first frame %.1f ms after the load event, %.1f ms after navigation began\n",
+                engineName(GetParam()).c_str(), sinceLoad, sinceStart);
     EXPECT_TRUE(page.evaluate("document.getElementById('status').hidden"));
 
     // Keys the browser keeps are left to it; the others are the intro's. (The marquee

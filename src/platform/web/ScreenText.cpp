@@ -17,8 +17,8 @@ bool readsAsText(std::uint8_t glyph) {
 
 // One byte a cell: the glyph where it reads as text and can be seen (its foreground
 // differs from its background), else a blank.
-std::string rowCells(const TextView& view, int row) {
-    std::string out(std::size_t(view.columns), ' ');
+void rowCells(const TextView& view, int row, std::string& out) {
+    out.assign(std::size_t(view.columns), ' ');
     for (int column = 0; column < view.columns; ++column) {
         const std::size_t at =
             (std::size_t(row) * std::size_t(view.columns) + std::size_t(column)) * 2;
@@ -28,7 +28,6 @@ std::string rowCells(const TextView& view, int row) {
         const bool seen = view.palette[attribute & 0x0F] != view.palette[(attribute >> 4) & 0x07];
         if (seen && readsAsText(glyph)) out[std::size_t(column)] = char(glyph);
     }
-    return out;
 }
 
 std::string_view trimmed(std::string_view cells) {
@@ -120,7 +119,8 @@ void ScreenText::look(const TextView& view, double seconds, bool settled) {
     if (rows_.size() != std::size_t(view.rows)) rows_.assign(std::size_t(view.rows), Row{});
     for (int r = 0; r < view.rows; ++r) {
         Row& row = rows_[std::size_t(r)];
-        const std::string cells = rowCells(view, r);
+        rowCells(view, r, scratch_);
+        const std::string& cells = scratch_;
         if (cells != row.cells) {
             if (row.cells.size() == cells.size()) {
                 changeRow(row, cells, seconds);
@@ -150,6 +150,11 @@ std::string ScreenText::text() const {
         out += line;
     }
     return out;
+}
+
+bool ScreenText::allStanding() const {
+    return !rows_.empty() &&
+           std::all_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.standing; });
 }
 
 std::vector<std::string> ScreenText::takeNews() {

@@ -32,6 +32,10 @@ class ScreenText {
     // What has come to count since the last call, oldest first: each text once a run.
     std::vector<std::string> takeNews();
 
+    // Whether every row's text has come to count: until the screen changes, looking
+    // again finds nothing new.
+    bool allStanding() const;
+
   private:
     struct Row {
         std::string cells;     // one byte a cell: its text character, or a blank
@@ -46,6 +50,7 @@ class ScreenText {
     void say(const std::string& line);
 
     std::vector<Row> rows_;
+    std::string scratch_;  // a row's cells as they are now
     std::vector<std::string> said_;
     std::vector<std::string> news_;
 };

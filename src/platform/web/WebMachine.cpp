@@ -99,7 +99,8 @@ void WebMachine::present() {
 }
 
 void WebMachine::readText(bool settled) {
-    if (!textModeShown()) return;
+    if (!textModeShown() || (!textDirty_ && text_.allStanding())) return;
+    textDirty_ = false;
     TextView view;
     view.columns = columns();
     view.rows = rows();

@@ -55,7 +55,7 @@ class WebMachine : public EmulatedPc {
     std::uint8_t currentDrive() override { return 2; }  // C:
 
   protected:
-    void displayChanged(const DisplayChange&) override { dirty_ = true; }
+    void displayChanged(const DisplayChange&) override { dirty_ = textDirty_ = true; }
     void waitForKey() override;
     DosFiles& files() override { return files_; }
     ReadResult readStandardInput(std::span<std::uint8_t>) override { return {}; }
@@ -83,6 +83,7 @@ class WebMachine : public EmulatedPc {
     PosixFiles files_;
     double startMilliseconds_;
     bool dirty_ = true;
+    bool textDirty_ = true;  // the display changed since the screen's text was read
     bool blinks_ = false;  // as anythingBlinks() found at the last paint
     bool ended_ = false;
     std::optional<BlinkPhase> shownPhase_;
