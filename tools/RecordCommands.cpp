@@ -14,15 +14,10 @@
 namespace oxu::tools {
 namespace {
 
-// The picture file named on the command line could not be read: a bad argument.
-class UnreadableInput : public ToolError {
-  public:
-    using ToolError::ToolError;
-};
-
 // The run's input: the picture file's bytes, or none, so that the intro meets a missing
 // picture as it would on a disk without it: when asked to, or when the shipped picture is
-// not there. A picture named on the command line must be readable.
+// not there. A picture named on the command line that cannot be read, and any picture
+// that is no regular file or too large, is a bad argument (UnfitInputFile).
 RunSettings runSettings(const RecordArguments& arguments, std::ostream& err) {
     RunSettings settings;
     settings.esc = arguments.esc;
@@ -31,12 +26,14 @@ RunSettings runSettings(const RecordArguments& arguments, std::ostream& err) {
         try {
             settings.picture = readFileBytes(*arguments.picture);
         } catch (const ToolError& error) {
-            throw UnreadableInput(error.what());
+            throw UnfitInputFile(error.what());
         }
         return settings;
     }
     try {
         settings.picture = readFileBytes(defaultPicturePath());
+    } catch (const UnfitInputFile&) {
+        throw;
     } catch (const ToolError& error) {
         err << "oxu-record: " << error.what() << ": recording the intro without its picture\n";
     }
@@ -95,7 +92,7 @@ int runRecordCommand(RecordCommand command, std::span<const std::string> args, s
         if (command != RecordCommand::Cast)
             font = UnifontFont::load(UnifontFont::defaultPath()).cp437Font();
         run = recordIntro(settings);
-    } catch (const UnreadableInput& error) {
+    } catch (const UnfitInputFile& error) {
         err << prefix << error.what() << "\n";
         return 2;
     } catch (const ToolError& error) {
