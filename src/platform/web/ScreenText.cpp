@@ -99,7 +99,7 @@ void ScreenText::changeRow(Row& row, const std::string& cells, double seconds) {
             // A marquee repeats its message: each passage is read once. Marks between
             // passages count only once a passage of words was read.
             const bool words = hasLetterOrDigit(piece);
-            if ((words || !row.read.empty()) && addNew(row.pieces, piece)) {
+            if (!piece.empty() && (words || !row.read.empty()) && addNew(row.pieces, piece)) {
                 if (!row.read.empty()) row.read += ' ';
                 row.read += piece;
                 say(piece);

@@ -64,6 +64,15 @@ bool WebMachine::anythingBlinks() const {
     return false;
 }
 
+TextView WebMachine::shownView() const {
+    TextView view;
+    view.columns = columns();
+    view.rows = rows();
+    view.cells = shownCells();
+    view.palette = paletteRegisters();
+    return view;
+}
+
 void WebMachine::present() {
     if (!textModeShown()) return;
     const BlinkPhase phase = blinkPhaseAt(displaySeconds());
@@ -72,11 +81,7 @@ void WebMachine::present() {
     dirty_ = false;
     shownPhase_ = phase;
 
-    TextView view;
-    view.columns = columns();
-    view.rows = rows();
-    view.cells = shownCells();
-    view.palette = paletteRegisters();
+    TextView view = shownView();
     view.blinkingTextShown = phase.textShown;
     if (const std::optional<CursorLines> lines = cursorLinesOf(cursorShape());
         lines && phase.cursorShown) {
@@ -101,12 +106,7 @@ void WebMachine::present() {
 void WebMachine::readText(bool settled) {
     if (!textModeShown() || (!textDirty_ && text_.allStanding())) return;
     textDirty_ = false;
-    TextView view;
-    view.columns = columns();
-    view.rows = rows();
-    view.cells = shownCells();
-    view.palette = paletteRegisters();
-    text_.look(view, displaySeconds(), settled);
+    text_.look(shownView(), displaySeconds(), settled);
     for (const std::string& line : text_.takeNews())
         oxu_page_news(line.c_str());
     if (std::string text = text_.text(); text != shownText_) {

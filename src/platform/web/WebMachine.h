@@ -65,6 +65,8 @@ class WebMachine : public EmulatedPc {
     void discardTypedKeys() override {}
 
   private:
+    // The shown page's cells in the palette registers' colours, without blink or cursor.
+    TextView shownView() const;
     // Paints what changed on the display since the last time.
     void present();
     // Hands the page the screen's text and its news. `settled`: the display will not
@@ -84,7 +86,7 @@ class WebMachine : public EmulatedPc {
     double startMilliseconds_;
     bool dirty_ = true;
     bool textDirty_ = true;  // the display changed since the screen's text was read
-    bool blinks_ = false;  // as anythingBlinks() found at the last paint
+    bool blinks_ = false;    // as anythingBlinks() found at the last paint
     bool ended_ = false;
     std::optional<BlinkPhase> shownPhase_;
     std::optional<Rgb> shownBorder_;
