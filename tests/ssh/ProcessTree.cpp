@@ -97,16 +97,18 @@ std::map<unsigned long, TcpSocket> tcpSockets() {
 
 }  // namespace
 
-std::vector<pid_t> descendants(pid_t ancestor) {
-    std::multimap<pid_t, pid_t> children;
+ProcessTable::ProcessTable() {
     for (const pid_t pid : allProcesses()) {
         const auto fields = statFields(pid);
-        if (fields.size() > 1) children.emplace(pid_t(std::stol(fields[1])), pid);
+        if (fields.size() > 1) children_.emplace(pid_t(std::stol(fields[1])), pid);
     }
+}
+
+std::vector<pid_t> ProcessTable::descendants(pid_t ancestor) const {
     std::vector<pid_t> found;
     std::vector<pid_t> queue{ancestor};
     for (std::size_t i = 0; i < queue.size(); ++i) {
-        const auto [from, to] = children.equal_range(queue[i]);
+        const auto [from, to] = children_.equal_range(queue[i]);
         for (auto it = from; it != to; ++it) {
             found.push_back(it->second);
             queue.push_back(it->second);
@@ -162,11 +164,17 @@ std::vector<std::string> listeningSockets(pid_t pid) {
     return found;
 }
 
-std::vector<std::pair<int, int>> tcpConnections(pid_t pid) {
-    const auto inodes = socketInodes(pid);
-    std::vector<std::pair<int, int>> found;
-    for (const auto& [inode, s] : tcpSockets())
-        if (!s.listening && inodes.count(inode)) found.emplace_back(s.localPort, s.remotePort);
+std::map<pid_t, std::vector<std::pair<int, int>>> tcpConnections(const std::vector<pid_t>& pids) {
+    const auto sockets = tcpSockets();
+    std::map<pid_t, std::vector<std::pair<int, int>>> found;
+    for (const pid_t pid : pids) {
+        auto& connections = found[pid];
+        for (const unsigned long inode : socketInodes(pid)) {
+            const auto s = sockets.find(inode);
+            if (s != sockets.end() && !s->second.listening)
+                connections.emplace_back(s->second.localPort, s->second.remotePort);
+        }
+    }
     return found;
 }
 
@@ -179,12 +187,14 @@ std::optional<ProcessUsage> usageOf(pid_t pid) {
     const std::string base = "/proc/" + std::to_string(pid) + "/";
     // The number after "key:" at the start of a line.
     auto valueOf = [](const std::string& text, const std::string& key) {
-        const auto at = text.find("\n" + key + ":");
-        return at == std::string::npos ? 0.0 : std::atof(text.c_str() + at + key.size() + 2);
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with(key + ":")) return std::atof(line.c_str() + key.size() + 1);
+        return 0.0;
     };
-    u.residentMiB = valueOf("\n" + readAll(base + "status"), "VmRSS") / 1024;
-    u.proportionalMiB = valueOf("\n" + readAll(base + "smaps_rollup"), "Pss") / 1024;
-    u.writtenBytes = valueOf("\n" + readAll(base + "io"), "wchar");
+    u.residentMiB = valueOf(readAll(base + "status"), "VmRSS") / 1024;
+    u.proportionalMiB = valueOf(readAll(base + "smaps_rollup"), "Pss") / 1024;
+    u.writtenBytes = valueOf(readAll(base + "io"), "wchar");
     return u;
 }
 

@@ -11,8 +11,20 @@
 
 namespace oxu::test {
 
-// Every process below `ancestor`, its children before their children.
-std::vector<pid_t> descendants(pid_t ancestor);
+// Who is whose parent, as /proc tells it at one moment.
+class ProcessTable {
+  public:
+    ProcessTable();
+    // Every process below `ancestor`, its children before their children.
+    std::vector<pid_t> descendants(pid_t ancestor) const;
+
+  private:
+    std::multimap<pid_t, pid_t> children_;
+};
+
+inline std::vector<pid_t> descendants(pid_t ancestor) {
+    return ProcessTable().descendants(ancestor);
+}
 // The parent of a running process, if it runs.
 std::optional<pid_t> parentOf(pid_t pid);
 // Whether the process runs: it exists and is not a zombie.
@@ -24,8 +36,8 @@ std::map<std::string, std::string> environmentOf(pid_t pid);
 // The sockets a process holds that listen: TCP as "tcp ADDRESS:PORT" (127.0.0.1:22,
 // [::]:22), Unix sockets as "unix PATH".
 std::vector<std::string> listeningSockets(pid_t pid);
-// The TCP connections a process holds, as (local port, remote port).
-std::vector<std::pair<int, int>> tcpConnections(pid_t pid);
+// The TCP connections each process holds, as (local port, remote port).
+std::map<pid_t, std::vector<std::pair<int, int>>> tcpConnections(const std::vector<pid_t>& pids);
 
 struct ProcessUsage {
     double cpuSeconds = 0;       // user and system time so far

@@ -2,7 +2,6 @@
 // that are `ssh` clients on pseudo-terminals answering like xterm, and what each gets.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +18,7 @@
 #include <memory>
 #include <set>
 
+#include "PictureRows.h"
 #include "ProcessTree.h"
 #include "ProgramRuns.h"
 #include "SshServe.h"
@@ -52,37 +52,10 @@ oxu::test::ServeOptions serveOptions(std::vector<std::string> options = {}) {
     if (!oxu::test::haveSshd()) GTEST_SKIP() << "sshd is not installed (openssh-server)"; \
     if (!oxu::test::haveSsh()) GTEST_SKIP() << "ssh is not installed (openssh-client)"
 
-// The picture's rows as the viewer's terminal shows them: the file's code page 437
-// glyphs converted by iconv, rows from 1.
-std::vector<std::u32string> pictureRows() {
-    const std::string file = oxu::test::readFile(picturePath);
-    std::vector<std::u32string> rows;
-    if (file.size() < 7 + 4000) return rows;
-    iconv_t cd = ::iconv_open("UTF-32LE", "CP437");
-    for (int r = 0; r < 25; ++r) {
-        std::string glyphs;
-        for (int c = 0; c < 80; ++c)
-            glyphs += file[7 + std::size_t(r * 80 + c) * 2];
-        std::u32string row(80, U' ');
-        char* in = glyphs.data();
-        std::size_t inLeft = glyphs.size(), outLeft = row.size() * 4;
-        char* out = reinterpret_cast<char*>(row.data());
-        ::iconv(cd, &in, &inLeft, &out, &outLeft);
-        while (!row.empty() && row.back() == U' ')
-            row.pop_back();
-        rows.push_back(row);
-    }
-    ::iconv_close(cd);
-    return rows;
-}
-
 // The artwork fills every row but 21, where the animation runs.
 bool showsArtwork(const XtermScreen& s) {
-    static const auto picture = pictureRows();
-    if (picture.size() != 25) return false;
-    for (int r = 1; r <= 25; ++r)
-        if (r != 21 && s.row(r) != picture[std::size_t(r - 1)]) return false;
-    return true;
+    static const auto picture = oxu::test::pictureRows(picturePath);
+    return oxu::test::showsPicture(s, picture);
 }
 
 bool waitForArtwork(const SshViewer& v) {

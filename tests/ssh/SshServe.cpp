@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include "ProcessTree.h"
@@ -191,25 +192,36 @@ std::vector<pid_t> ServeProcess::intros() const {
     return found;
 }
 
-std::vector<pid_t> ServeProcess::sessionOf(pid_t client) const {
-    for (const auto& [clientPort, serverPort] : tcpConnections(client)) {
-        if (serverPort != port_) continue;
-        for (const pid_t p : processes()) {
-            if (parentOf(p) != listener_) continue;
-            for (const auto& [local, remote] : tcpConnections(p)) {
-                if (local != port_ || remote != clientPort) continue;
-                std::vector<pid_t> session = descendants(p);
-                session.insert(session.begin(), p);
-                return session;
-            }
+std::vector<std::vector<pid_t>> ServeProcess::sessionsOf(const std::vector<pid_t>& clients) const {
+    const ProcessTable table;
+    // Each connection's first sshd, a child of the listener, by the viewer's port.
+    std::vector<pid_t> monitors;
+    for (const pid_t p : table.descendants(listener_))
+        if (parentOf(p) == listener_) monitors.push_back(p);
+    std::vector<pid_t> all = monitors;
+    all.insert(all.end(), clients.begin(), clients.end());
+    const auto connections = tcpConnections(all);
+    std::map<int, pid_t> monitorByViewerPort;
+    for (const pid_t m : monitors)
+        for (const auto& [local, remote] : connections.at(m))
+            if (local == port_) monitorByViewerPort[remote] = m;
+    std::vector<std::vector<pid_t>> sessions;
+    for (const pid_t client : clients) {
+        std::vector<pid_t> session;
+        for (const auto& [local, remote] : connections.at(client)) {
+            const auto m = monitorByViewerPort.find(local);
+            if (remote != port_ || m == monitorByViewerPort.end()) continue;
+            session = table.descendants(m->second);
+            session.insert(session.begin(), m->second);
         }
+        sessions.push_back(std::move(session));
     }
-    return {};
+    return sessions;
 }
 
 SshViewer::SshViewer(int port, const std::vector<std::string>& options,
                      const std::vector<std::string>& command,
-                     const std::vector<std::string>& environment) {
+                     const std::vector<std::string>& environment, Watch watch) {
     std::vector<std::string> argv = {"/usr/bin/ssh",
                                      "-F",
                                      "/dev/null",
@@ -232,7 +244,11 @@ SshViewer::SshViewer(int port, const std::vector<std::string>& options,
                                     "LANG=C.UTF-8"};
     env.insert(env.end(), environment.begin(), environment.end());
     process_ = std::make_unique<PtyProcess>(
-        argv, env, [this](std::string_view bytes) { return screen_.show(bytes); });
+        argv, env, [this, watch = std::move(watch)](std::string_view bytes) {
+            std::string answer = screen_.show(bytes);
+            if (watch) watch(screen_);
+            return answer;
+        });
 }
 
 bool sameSettings(const termios& a, const termios& b) {

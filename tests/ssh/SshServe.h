@@ -87,8 +87,10 @@ class ServeProcess {
     std::vector<pid_t> processes() const;
     // The intros running under it.
     std::vector<pid_t> intros() const;
-    // The processes of the session of an ssh client: its connection's sshd and all below.
-    std::vector<pid_t> sessionOf(pid_t client) const;
+    // The processes of the session of each ssh client: its connection's sshd and all
+    // below, empty where none is found.
+    std::vector<std::vector<pid_t>> sessionsOf(const std::vector<pid_t>& clients) const;
+    std::vector<pid_t> sessionOf(pid_t client) const { return sessionsOf({client}).front(); }
 
   private:
     std::filesystem::path state_;
@@ -98,12 +100,14 @@ class ServeProcess {
 };
 
 // An `ssh` client on a pseudo-terminal of 80 x 25 that answers like xterm (TERM=xterm,
-// a UTF-8 locale), given its options and the command it asks for.
+// a UTF-8 locale), given its options and the command it asks for; `watch` looks at the
+// screen after each piece of output.
 class SshViewer {
   public:
+    using Watch = std::function<void(const XtermScreen&)>;
     SshViewer(int port, const std::vector<std::string>& options = {},
               const std::vector<std::string>& command = {},
-              const std::vector<std::string>& environment = {});
+              const std::vector<std::string>& environment = {}, Watch watch = {});
 
     PtyProcess& process() { return *process_; }
     const PtyProcess& process() const { return *process_; }
