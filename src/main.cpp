@@ -1,29 +1,35 @@
 // oxu-intro: the intro on the terminal it is started in.
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string>
 
+#include "command/IntroOptions.h"
 #include "frame/Program.h"
 #include "intro/IntroSequence.h"
 #include "platform/terminal/TerminalMachine.h"
 
-int main() {
+int main(int argc, char** argv) {
+    // --help and --version are answered before the machine opens; a run takes no words.
+    if (const auto answered = oxu::command::answerIntroOptions(
+            oxu::command::wordsAfterName(argc, argv), std::cout, std::cerr))
+        return *answered;
+
     using oxu::platform::terminal::TerminalClosed;
     using oxu::platform::terminal::TerminalMachine;
 
     int exitCode = oxu::frame::exitcode::failure;
     int endingSignal = 0;
     std::string unexpected;
-    {
-        // The machine's end restores the terminal, however the run below ends.
+    try {
+        // The machine's end restores the terminal, however the run below ends, before
+        // the handlers below run; a start that fails restores what it had changed.
         const auto machine = TerminalMachine::open();
-        try {
-            exitCode = oxu::frame::runProgram(*machine, oxu::intro::IntroSequence);
-        } catch (const TerminalClosed& closed) {
-            endingSignal = closed.signalNumber();
-        } catch (const std::exception& error) {
-            unexpected = error.what();
-        }
+        exitCode = oxu::frame::runProgram(*machine, oxu::intro::IntroSequence);
+    } catch (const TerminalClosed& closed) {
+        endingSignal = closed.signalNumber();
+    } catch (const std::exception& error) {
+        unexpected = error.what();
     }
     if (endingSignal != 0) oxu::platform::terminal::endBySignal(endingSignal);
     if (!unexpected.empty()) {

@@ -1,5 +1,6 @@
 #include "tools/RecordCommands.h"
 
+#include "platform/InstalledFiles.h"
 #include "tools/CastRecording.h"
 #include "tools/GifAnimation.h"
 #include "tools/IntroRecording.h"
@@ -13,13 +14,16 @@ namespace oxu::tools {
 namespace {
 
 // The run's input: the picture file's bytes, or none when it cannot be read, so that
-// the intro meets a missing picture as it would on a disk without it.
+// the intro meets a missing picture as it would on a disk without it. A picture that is
+// no regular file, or too large, is a bad argument (UnfitInputFile).
 RunSettings runSettings(const RecordArguments& arguments, std::ostream& err) {
     RunSettings settings;
     settings.esc = arguments.esc;
     const std::filesystem::path picture = arguments.picture.value_or(defaultPicturePath());
     try {
         settings.picture = readFileBytes(picture);
+    } catch (const UnfitInputFile&) {
+        throw;
     } catch (const ToolError& error) {
         err << "oxu-record: " << error.what() << ": recording the intro without its picture\n";
     }
@@ -46,7 +50,11 @@ void writeRecording(RecordCommand command, const RecordArguments& arguments, con
 std::filesystem::path defaultPicturePath() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (error ? std::filesystem::path() : self.parent_path()) / "ZOVIVAV.DAT";
+    const std::filesystem::path beside =
+        (error ? std::filesystem::path() : self.parent_path()) / "ZOVIVAV.DAT";
+    if (std::filesystem::exists(beside, error)) return beside;
+    const auto data = platform::installedDataDirectory();
+    return data ? std::filesystem::path(*data) / "ZOVIVAV.DAT" : beside;
 }
 
 int runRecordCommand(RecordCommand command, std::span<const std::string> args, std::ostream& out,
@@ -70,6 +78,9 @@ int runRecordCommand(RecordCommand command, std::span<const std::string> args, s
         if (command != RecordCommand::Cast)
             font = UnifontFont::load(UnifontFont::defaultPath()).cp437Font();
         run = recordIntro(runSettings(arguments, err));
+    } catch (const UnfitInputFile& error) {
+        err << prefix << error.what() << "\n";
+        return 2;
     } catch (const ToolError& error) {
         err << prefix << error.what() << "\n";
         return 1;
