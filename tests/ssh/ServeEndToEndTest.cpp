@@ -460,6 +460,60 @@ TEST(ServeEndToEnd, TheAccountGetsInOnlyThroughItsOwnServer) {
     sshd.waitEnd(10s);
 }
 
+// A TCP connection to 127.0.0.1 that sends nothing: what the server sent until it
+// closed the connection or `limit` passed, and whether it closed it.
+struct SilentConnection {
+    int socket = -1;
+    explicit SilentConnection(int port) {
+        socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(std::uint16_t(port));
+        if (::connect(socket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(socket);
+            socket = -1;
+        }
+    }
+    ~SilentConnection() {
+        if (socket >= 0) ::close(socket);
+    }
+    // Reads until `until` shows up, the server closes, or `limit` passes.
+    std::pair<std::string, bool> read(const std::string& until, Clock::duration limit) const {
+        std::string got;
+        const auto end = Clock::now() + limit;
+        while (socket >= 0 && Clock::now() < end && got.find(until) == std::string::npos) {
+            pollfd p{socket, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buf[512];
+            const ssize_t n = ::read(socket, buf, sizeof buf);
+            if (n <= 0) return {got, true};
+            got.append(buf, std::size_t(n));
+        }
+        return {got, socket < 0};
+    }
+};
+
+// Connections that do not log in are limited: ten at once from one address get the
+// server's greeting, the eleventh is told so and closed at once, and each is closed
+// once the grace time (30 s, a quarter of sshd's default) has passed.
+TEST(ServeEndToEnd, ConnectionsThatDoNotLogInAreLimited) {
+    REQUIRE_SERVING();
+    ServeProcess server(serveOptions());
+    std::vector<std::unique_ptr<SilentConnection>> silent;
+    for (int i = 0; i < 10; ++i) {
+        silent.push_back(std::make_unique<SilentConnection>(server.port()));
+        const auto [greeting, closed] = silent.back()->read("\r\n", 10s);
+        EXPECT_TRUE(greeting.starts_with("SSH-2.0-")) << "connection " << i + 1 << ": " << greeting;
+        EXPECT_FALSE(closed) << "connection " << i + 1;
+    }
+    const SilentConnection eleventh(server.port());
+    const auto [refusal, closed] = eleventh.read("never sent", 10s);
+    EXPECT_TRUE(closed) << "the eleventh";
+    EXPECT_EQ(refusal, "Exceeded MaxStartups\r\n");
+    EXPECT_TRUE(silent.front()->read("never sent", 60s).second) << "closed after the grace time";
+}
+
 TEST(ServeEndToEnd, ServeNeedsRootAndSaysSo) {
     if (::geteuid() != 0) GTEST_SKIP() << "changing to another user needs root";
     PtyProcess p({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
