@@ -234,30 +234,57 @@ struct UnixTarget {
     }
 };
 
-// Connects to a TCP port of 127.0.0.1, sends a line and reads until the far end closes:
-// what came back, or nullopt when the connection was refused.
+// A TCP connection to a port of 127.0.0.1, from the test's side.
+class LoopbackConnection {
+  public:
+    explicit LoopbackConnection(int port) {
+        socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(std::uint16_t(port));
+        if (::connect(socket_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(socket_);
+            socket_ = -1;
+        }
+    }
+    ~LoopbackConnection() {
+        if (socket_ >= 0) ::close(socket_);
+    }
+    LoopbackConnection(const LoopbackConnection&) = delete;
+    LoopbackConnection& operator=(const LoopbackConnection&) = delete;
+
+    bool connected() const { return socket_ >= 0; }
+    void send(std::string_view bytes) const {
+        [[maybe_unused]] const ssize_t n = ::write(socket_, bytes.data(), bytes.size());
+    }
+    // What the far end sent until `until` showed up, it closed the connection, or
+    // `limit` passed; and whether it closed it.
+    std::pair<std::string, bool> read(const std::string& until, Clock::duration limit) const {
+        std::string got;
+        const auto end = Clock::now() + limit;
+        while (connected() && Clock::now() < end && got.find(until) == std::string::npos) {
+            pollfd p{socket_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buf[512];
+            const ssize_t n = ::read(socket_, buf, sizeof buf);
+            if (n <= 0) return {got, true};
+            got.append(buf, std::size_t(n));
+        }
+        return {got, !connected()};
+    }
+
+  private:
+    int socket_ = -1;
+};
+
+// Connects, sends a line and reads until the far end closes: what came back, or nullopt
+// when the connection was refused.
 std::optional<std::string> exchange(int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(std::uint16_t(port));
-    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(s);
-        return std::nullopt;
-    }
-    [[maybe_unused]] const ssize_t sent = ::write(s, "hello\n", 6);
-    std::string got;
-    for (;;) {
-        pollfd p{s, POLLIN, 0};
-        if (::poll(&p, 1, 10000) <= 0) break;
-        char buf[256];
-        const ssize_t n = ::read(s, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, std::size_t(n));
-    }
-    ::close(s);
-    return got;
+    const LoopbackConnection c(port);
+    if (!c.connected()) return std::nullopt;
+    c.send("hello\n");
+    return c.read("never sent", 10s).first;
 }
 
 // Forwarding of every kind asked for at once by a viewer who gets the intro: nothing
@@ -460,54 +487,20 @@ TEST(ServeEndToEnd, TheAccountGetsInOnlyThroughItsOwnServer) {
     sshd.waitEnd(10s);
 }
 
-// A TCP connection to 127.0.0.1 that sends nothing: what the server sent until it
-// closed the connection or `limit` passed, and whether it closed it.
-struct SilentConnection {
-    int socket = -1;
-    explicit SilentConnection(int port) {
-        socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(std::uint16_t(port));
-        if (::connect(socket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            ::close(socket);
-            socket = -1;
-        }
-    }
-    ~SilentConnection() {
-        if (socket >= 0) ::close(socket);
-    }
-    // Reads until `until` shows up, the server closes, or `limit` passes.
-    std::pair<std::string, bool> read(const std::string& until, Clock::duration limit) const {
-        std::string got;
-        const auto end = Clock::now() + limit;
-        while (socket >= 0 && Clock::now() < end && got.find(until) == std::string::npos) {
-            pollfd p{socket, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char buf[512];
-            const ssize_t n = ::read(socket, buf, sizeof buf);
-            if (n <= 0) return {got, true};
-            got.append(buf, std::size_t(n));
-        }
-        return {got, socket < 0};
-    }
-};
-
 // Connections that do not log in are limited: ten at once from one address get the
 // server's greeting, the eleventh is told so and closed at once, and each is closed
 // once the grace time (30 s, a quarter of sshd's default) has passed.
 TEST(ServeEndToEnd, ConnectionsThatDoNotLogInAreLimited) {
     REQUIRE_SERVING();
     ServeProcess server(serveOptions());
-    std::vector<std::unique_ptr<SilentConnection>> silent;
+    std::vector<std::unique_ptr<LoopbackConnection>> silent;
     for (int i = 0; i < 10; ++i) {
-        silent.push_back(std::make_unique<SilentConnection>(server.port()));
+        silent.push_back(std::make_unique<LoopbackConnection>(server.port()));
         const auto [greeting, closed] = silent.back()->read("\r\n", 10s);
         EXPECT_TRUE(greeting.starts_with("SSH-2.0-")) << "connection " << i + 1 << ": " << greeting;
         EXPECT_FALSE(closed) << "connection " << i + 1;
     }
-    const SilentConnection eleventh(server.port());
+    const LoopbackConnection eleventh(server.port());
     const auto [refusal, closed] = eleventh.read("never sent", 10s);
     EXPECT_TRUE(closed) << "the eleventh";
     EXPECT_EQ(refusal, "Exceeded MaxStartups\r\n");
