@@ -168,7 +168,11 @@ ServeProcess::ServeProcess(const ServeOptions& options) {
         }
         if (!process_->waitEnd(0s) || !process_->shows("did not start")) break;
     }
-    throw std::runtime_error("serve did not start:\n" + process_->transcript());
+    const std::string said = process_->transcript();
+    process_.reset();
+    std::error_code ignored;
+    fs::remove_all(state_.parent_path(), ignored);
+    throw std::runtime_error("serve did not start:\n" + said);
 }
 
 ServeProcess::~ServeProcess() {
