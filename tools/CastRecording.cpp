@@ -6,6 +6,7 @@
 
 #include "platform/terminal/SessionBytes.h"
 #include "platform/terminal/VtRenderer.h"
+#include "tools/PictureFile.h"
 #include "tools/ToolError.h"
 
 namespace oxu::tools {
@@ -17,7 +18,7 @@ using nlohmann::json;
 // The cells of a screen as display memory holds them: glyph, attribute, ...
 using CellBytes = std::array<std::uint8_t, screenCellCount * 2>;
 
-CellBytes cellBytes(const ShownScreen& screen) {
+CellBytes cellBytes(const RecordedScreen& screen) {
     CellBytes bytes;
     for (std::size_t i = 0; i < screenCellCount; ++i) {
         bytes[2 * i] = screen.cells[i].glyph;
@@ -26,7 +27,7 @@ CellBytes cellBytes(const ShownScreen& screen) {
     return bytes;
 }
 
-DisplayImage imageOf(const ShownScreen& screen, const CellBytes& bytes) {
+DisplayImage imageOf(const RecordedScreen& screen, const CellBytes& bytes) {
     DisplayImage image;
     image.columns = screenColumns;
     image.rows = screenRows;
@@ -34,7 +35,7 @@ DisplayImage imageOf(const ShownScreen& screen, const CellBytes& bytes) {
     image.palette = screen.palette;
     image.border = screen.border;
     image.cursor = screen.cursor;
-    image.cursorVisible = screen.cursorVisible;
+    image.cursorVisible = screen.cursorVisible();
     return image;
 }
 
@@ -74,7 +75,7 @@ std::string castText(const RecordedRun& run) {
 
     VtRenderer renderer(caps.renderer, caps.columns, caps.rows);
     for (std::size_t i = 0; i < run.screens.size(); ++i) {
-        const ShownScreen& screen = run.screens[i];
+        const RecordedScreen& screen = run.screens[i];
         const CellBytes bytes = cellBytes(screen);
         std::string update = renderer.update(imageOf(screen, bytes));
         const bool last = i + 1 == run.screens.size();

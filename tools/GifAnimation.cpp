@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/BlinkPhase.h"
+#include "tools/BlinkMoments.h"
 #include "tools/GifEncoder.h"
 #include "tools/PictureRenderer.h"
 
@@ -21,11 +21,6 @@ std::array<Rgb, 16> coloursOf(const PaletteRegisters& palette) {
     for (std::size_t i = 0; i < colours.size(); ++i)
         colours[i] = platform::egaToRgb(palette[i]);
     return colours;
-}
-
-bool hasBlinkingCell(const ScreenCells& cells) {
-    return std::any_of(cells.begin(), cells.end(),
-                       [](const PictureCell& c) { return (c.attribute & 0x80) != 0; });
 }
 
 // One image of the animation: the changed rectangle at the output's scale.
@@ -48,25 +43,28 @@ class FrameMaker {
           shown_(renderedWidth, renderedHeight),
           next_(renderedWidth, renderedHeight) {}
 
-    // False when the display looks as it did.
-    bool next(const ShownScreen& screen, BlinkPhase phase, Hundredths moment, Frame& frame) {
+    // False when the display, blinking text in the screen's phase, looks as it did.
+    bool next(const ScreenSnapshot& screen, Hundredths moment, Frame& frame) {
         const std::array<Rgb, 16> colours = coloursOf(screen.palette);
         const bool first = !started_;
         std::array<bool, 16> recoloured{};
         for (std::size_t i = 0; i < 16; ++i)
             recoloured[i] = first || colours[i] != colours_[i];
-        const bool phaseChanged = first || phase != phase_;
+        const bool phaseChanged = first || screen.blink.textShown != textShown_;
 
         changed_.clear();
         for (int row = 1; row <= screenRows; ++row) {
             for (int column = 1; column <= screenColumns; ++column) {
                 const std::size_t i = cellIndex(row, column);
-                const PictureCell& now = screen.cells[i];
+                const TextCell* cell = screen.cell(row - 1, column - 1);
+                const TextCell now = cell ? *cell : TextCell{};
+                const platform::CellColours look = platform::decodeAttribute(now.attribute);
                 const bool looksTheSame =
-                    !first && now == cells_[i] && !(phaseChanged && (now.attribute & 0x80)) &&
-                    !recoloured[now.attribute & 0x0F] && !recoloured[(now.attribute >> 4) & 7];
+                    !first && now == cells_[i] && !(phaseChanged && look.blinks) &&
+                    !recoloured[look.foreground] && !recoloured[look.background];
                 if (looksTheSame) continue;
-                drawCell(next_, row, column, now, font_, phase);
+                cells_[i] = now;
+                drawCell(next_, row, column, now, font_, screen.blink);
                 const int left = (column - 1) * glyphWidth, top = (row - 1) * glyphHeight;
                 for (int y = top; y < top + glyphHeight; ++y) {
                     std::uint8_t* shown = shown_.row(y);
@@ -83,9 +81,8 @@ class FrameMaker {
             }
         }
         started_ = true;
-        cells_ = screen.cells;
         colours_ = colours;
-        phase_ = phase;
+        textShown_ = screen.blink.textShown;
         if (changed_.empty()) return false;
 
         int minX = renderedWidth, minY = renderedHeight, maxX = -1, maxY = -1;
@@ -122,7 +119,7 @@ class FrameMaker {
     bool started_ = false;
     ScreenCells cells_{};
     std::array<Rgb, 16> colours_{};
-    BlinkPhase phase_ = BlinkPhase::Shown;
+    bool textShown_ = true;
     IndexImage shown_;            // the indices the animation shows
     IndexImage next_;             // scratch for the cells being drawn anew
     std::vector<Pixel> changed_;  // the pixels that look different now
@@ -204,7 +201,7 @@ class ImageQueue {
 
 std::string animatedGif(const RecordedRun& run, const Cp437Font& font,
                         const GifSettings& settings) {
-    const std::vector<ShownScreen>& screens = run.screens;
+    const std::vector<RecordedScreen>& screens = run.screens;
     const GifEncoder encoder(renderedWidth * settings.scale, renderedHeight * settings.scale,
                              screens.front().palette);
     std::string file = encoder.head(settings.loop);
@@ -212,15 +209,15 @@ std::string animatedGif(const RecordedRun& run, const Cp437Font& font,
     ImageQueue queue(encoder, file);
     Frame frame;
     for (std::size_t i = 0; i < screens.size(); ++i) {
-        const ShownScreen& screen = screens[i];
         const bool last = i + 1 == screens.size();
         // A screen replaced at the same moment was never seen.
-        if (!last && screens[i + 1].time <= screen.time) continue;
-        const bool blinks = !last && hasBlinkingCell(screen.cells);
-        for (Hundredths moment = screen.time; last || moment < screens[i + 1].time;
-             moment = nextBlinkChange(moment)) {
-            if (maker.next(screen, blinkPhaseAt(moment), moment, frame))
-                queue.push(std::move(frame));
+        if (!last && screens[i + 1].time <= screens[i].time) continue;
+        ScreenSnapshot screen = screens[i];
+        const bool blinks = !last && screen.anyCellBlinks();
+        for (Hundredths moment = screens[i].time; last || moment < screens[i + 1].time;
+             moment = nextTextBlinkChange(moment)) {
+            screen.blink = blinkPhaseAt(moment);
+            if (maker.next(screen, moment, frame)) queue.push(std::move(frame));
             if (!blinks) break;
         }
     }

@@ -6,6 +6,7 @@
 #include "frame/Program.h"
 #include "intro/IntroSequence.h"
 #include "simulation/SimulatedPc.h"
+#include "tools/PictureFile.h"
 #include "tools/ToolError.h"
 
 namespace oxu::tools {
@@ -33,10 +34,10 @@ class CapturingPc final : public simulation::SimulatedPc {
         SimulatedPc::idle();
     }
 
-    // The display as the run leaves it, the cursor shown.
+    // The display as the run leaves it.
     void finish() { capture(true); }
 
-    std::vector<ShownScreen>& screens() { return screens_; }
+    std::vector<RecordedScreen>& screens() { return screens_; }
 
   protected:
     void displayChanged(const platform::DisplayChange& change) override {
@@ -55,21 +56,12 @@ class CapturingPc final : public simulation::SimulatedPc {
         if (!outOfDate_ && !atEnd) return;
         outOfDate_ = false;
         if (!textModeShown() || columns() != screenColumns || rows() != screenRows) return;
-        ShownScreen screen;
-        screen.time = hundredthsOf(now());
-        const auto cells = shownCells();
-        for (std::size_t i = 0; i < screenCellCount; ++i)
-            screen.cells[i] = {cells[2 * i], cells[2 * i + 1]};
-        screen.palette = paletteRegisters();
-        screen.border = border();
-        screen.cursor = hardwareCursor();
-        screen.cursorVisible = atEnd || cursorShape().visible();
-        screens_.push_back(screen);
+        screens_.push_back({snapshot(), hundredthsOf(now())});
     }
 
     Hundredths esc_;
     bool outOfDate_ = true;
-    std::vector<ShownScreen> screens_;
+    std::vector<RecordedScreen> screens_;
 };
 
 }  // namespace
@@ -95,10 +87,10 @@ RecordedRun recordIntro(const RunSettings& settings) {
     return run;
 }
 
-const ShownScreen& screenAt(const RecordedRun& run, Hundredths moment) {
+const RecordedScreen& screenAt(const RecordedRun& run, Hundredths moment) {
     const auto after =
         std::upper_bound(run.screens.begin(), run.screens.end(), moment,
-                         [](Hundredths t, const ShownScreen& s) { return t < s.time; });
+                         [](Hundredths t, const RecordedScreen& s) { return t < s.time; });
     if (after == run.screens.begin()) return run.screens.front();
     return *std::prev(after);
 }

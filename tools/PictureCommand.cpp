@@ -21,7 +21,7 @@ int runPictureCommand(std::span<const std::string> args, std::ostream& err) {
                 << picture.bytesAnnounced << " bytes, the file holds " << picture.bytesPresent
                 << "\n";
         const Cp437Font font = UnifontFont::load(UnifontFont::defaultPath()).cp437Font();
-        writePng(args[1], renderScreen(picture.cells, font));
+        writePng(args[1], renderScreen(pictureScreen(picture.cells), font));
     } catch (const ToolError& error) {
         err << "oxu-record: " << error.what() << "\n";
         return 1;

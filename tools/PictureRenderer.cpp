@@ -4,27 +4,35 @@
 
 namespace oxu::tools {
 
-void drawCell(IndexImage& image, int row, int column, const PictureCell& cell,
-              const Cp437Font& font, BlinkPhase phase) {
-    const std::uint8_t background = (cell.attribute >> 4) & 0x07;
-    const bool hidden = (cell.attribute & 0x80) != 0 && phase == BlinkPhase::Hidden;
-    const std::uint8_t foreground = hidden ? background : cell.attribute & 0x0F;
+ScreenSnapshot pictureScreen(const ScreenCells& cells) {
+    ScreenSnapshot screen;
+    screen.cells.assign(cells.begin(), cells.end());
+    screen.cursorShape = {0x20, 0x00};  // bit 5: no cursor
+    return screen;
+}
+
+void drawCell(IndexImage& image, int row, int column, const TextCell& cell, const Cp437Font& font,
+              const platform::BlinkPhase& phase) {
+    const platform::CellColours colours = platform::decodeAttribute(cell.attribute);
+    const std::uint8_t foreground = colours.shownForeground(phase);
     const GlyphBitmap& glyph = font[cell.glyph];
     const int left = (column - 1) * glyphWidth;
     const int top = (row - 1) * glyphHeight;
     for (int y = 0; y < glyphHeight; ++y) {
         for (int x = 0; x < glyphWidth; ++x) {
             const bool lit = (glyph[std::size_t(y)] >> (glyphWidth - 1 - x)) & 1;
-            image.set(left + x, top + y, lit ? foreground : background);
+            image.set(left + x, top + y, lit ? foreground : colours.background);
         }
     }
 }
 
-IndexImage drawIndices(const ScreenCells& cells, const Cp437Font& font, BlinkPhase phase) {
+IndexImage drawIndices(const ScreenSnapshot& screen, const Cp437Font& font) {
     IndexImage image(renderedWidth, renderedHeight);
     for (int row = 1; row <= screenRows; ++row)
-        for (int column = 1; column <= screenColumns; ++column)
-            drawCell(image, row, column, cells[cellIndex(row, column)], font, phase);
+        for (int column = 1; column <= screenColumns; ++column) {
+            const TextCell* cell = screen.cell(row - 1, column - 1);
+            drawCell(image, row, column, cell ? *cell : TextCell{}, font, screen.blink);
+        }
     return image;
 }
 
@@ -41,9 +49,8 @@ RgbImage colourImage(const IndexImage& indices, const PaletteRegisters& palette,
     return image;
 }
 
-RgbImage renderScreen(const ScreenCells& cells, const Cp437Font& font,
-                      const PaletteRegisters& palette, BlinkPhase phase, int scale) {
-    return colourImage(drawIndices(cells, font, phase), palette, scale);
+RgbImage renderScreen(const ScreenSnapshot& screen, const Cp437Font& font, int scale) {
+    return colourImage(drawIndices(screen, font), screen.palette, scale);
 }
 
 }  // namespace oxu::tools

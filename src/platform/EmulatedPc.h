@@ -14,6 +14,7 @@
 #include "platform/DosFiles.h"
 #include "platform/EgaPalette.h"
 #include "platform/Pc.h"
+#include "platform/ScreenSnapshot.h"
 #include "platform/TextMemory.h"
 
 namespace oxu::platform {
@@ -119,6 +120,8 @@ class EmulatedPc : public Pc {
     std::uint8_t paletteRegister(std::uint8_t reg) const { return palette_.at(reg); }
     // Registers 0-15 as they stand.
     PaletteRegisters paletteRegisters() const;
+    // What the display shows now, blinking text and cursor in their shown phase.
+    ScreenSnapshot snapshot() const;
     std::uint8_t border() const { return border_; }
     BiosPosition hardwareCursor() const { return hardwareCursor_; }
     CursorShape cursorShape() const { return cursorShape_; }

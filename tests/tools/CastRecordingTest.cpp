@@ -53,7 +53,7 @@ platform::Rgb rgbOf(const VTermColor& colour) {
 void expectTerminalShows(const VtermTerminal& terminal, const RecordedState& state) {
     for (int row = 1; row <= 25; ++row)
         for (int column = 1; column <= 80; ++column) {
-            const PictureCell& cell = state.cells[cellIndex(row, column)];
+            const TextCell& cell = state.cells[cellIndex(row, column)];
             const auto shown = terminal.cell(row - 1, column - 1);
             const char32_t want = platform::cp437ToUnicode(cell.glyph);
             const bool blank = want == U' ' || cell.glyph == 0 || cell.glyph == 0xFF;

@@ -56,34 +56,17 @@ std::optional<double> WebMachine::untilBlinkChange() const {
     return (nextBlinkChange(now) - now) * 1000.0;
 }
 
-bool WebMachine::anythingBlinks() const {
-    if (cursorShape().visible()) return true;
-    const std::span<const std::uint8_t> cells = shownCells();
-    for (std::size_t i = 1; i < cells.size(); i += 2)
-        if (cells[i] & 0x80) return true;
-    return false;
-}
-
 void WebMachine::present() {
     if (!textModeShown()) return;
     const BlinkPhase phase = blinkPhaseAt(displaySeconds());
     if (!dirty_ && (!blinks_ || shownPhase_ == phase)) return;
-    if (dirty_) blinks_ = anythingBlinks();
+    ScreenSnapshot screen = snapshot();
+    screen.blink = phase;
+    if (dirty_) blinks_ = screen.cursorVisible() || screen.anyCellBlinks();
     dirty_ = false;
     shownPhase_ = phase;
 
-    TextView view;
-    view.columns = columns();
-    view.rows = rows();
-    view.cells = shownCells();
-    view.palette = paletteRegisters();
-    view.blinkingTextShown = phase.textShown;
-    if (const std::optional<CursorLines> lines = cursorLinesOf(cursorShape());
-        lines && phase.cursorShown) {
-        view.cursor = hardwareCursor();
-        view.cursorLines = *lines;
-    }
-    const std::span<const PaintedSpan> spans = canvas_.paint(view);
+    const std::span<const PaintedSpan> spans = canvas_.paint(screen);
     if (!spans.empty()) {
         spanTriples_.clear();
         for (const PaintedSpan& s : spans)
@@ -91,7 +74,7 @@ void WebMachine::present() {
         oxu_page_show(canvas_.rgba().data(), canvas_.width(), canvas_.height(), spanTriples_.data(),
                       int(spans.size()));
     }
-    const Rgb border = egaToRgb(EmulatedPc::border());
+    const Rgb border = egaToRgb(screen.border);
     if (shownBorder_ != border) {
         shownBorder_ = border;
         oxu_page_border(border.red, border.green, border.blue);

@@ -63,8 +63,6 @@ class WebMachine : public EmulatedPc {
     void present();
     // Milliseconds until the blinking display next changes, if anything on it blinks.
     std::optional<double> untilBlinkChange() const;
-    // Whether the cursor shows or a cell of the shown page has the blink bit.
-    bool anythingBlinks() const;
     double displaySeconds() const;
 
     static WebMachine* current_;
@@ -72,7 +70,7 @@ class WebMachine : public EmulatedPc {
     PosixFiles files_;
     double startMilliseconds_;
     bool dirty_ = true;
-    bool blinks_ = false;  // as anythingBlinks() found at the last paint
+    bool blinks_ = false;  // the cursor shows or a cell blinks, at the last paint
     bool ended_ = false;
     std::optional<BlinkPhase> shownPhase_;
     std::optional<Rgb> shownBorder_;
