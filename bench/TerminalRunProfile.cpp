@@ -1,6 +1,7 @@
 // Runs the intro on a pseudo-terminal that answers its queries as a terminal with a
 // settable palette does, presses Esc after a while, and reports what the run cost:
-// processor time, the time to the first frame, and the bytes of the marquee frames.
+// processor time and wake-ups (voluntary context switches), in all and while the marquee
+// runs, the time to the first frame, and the bytes of the marquee frames.
 //   usage: terminal_run_profile PROGRAM [SECONDS_BEFORE_ESC] [palette|direct|256]
 // Run it in the directory that holds the picture file.
 #include <poll.h>
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,26 @@ std::string replies(const std::string& mode) {
     if (mode == "palette") r += "\x1b]4;1;rgb:cdcd/0101/0000\x1b\\";
     r += "\x1b[?2026;0$y\x1b[?62;22c";
     return r;
+}
+
+// What a process has used so far: processor seconds and voluntary context switches.
+struct Usage {
+    double cpu = 0;
+    long wakeUps = 0;
+};
+
+Usage usageOf(pid_t pid) {
+    Usage u;
+    // The first field of schedstat: nanoseconds spent on a processor.
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    double nanoseconds = 0;
+    schedstat >> nanoseconds;
+    u.cpu = nanoseconds / 1e9;
+    std::string line;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) u.wakeUps = std::stol(line.substr(24));
+    return u;
 }
 
 }  // namespace
@@ -68,6 +91,10 @@ int main(int argc, char** argv) {
     std::string all;
     bool answered = false, escSent = false;
     double firstFrame = -1, escAt = 0;
+    // The marquee's measured stretch: from 2 s after the spinners have come to rest
+    // (12.95 s after the first frame) until Esc.
+    bool marqueeStarted = false;
+    Usage atMarquee, atEsc;
     int status = 0;
     rusage usage{};
     for (;;) {
@@ -88,7 +115,12 @@ int main(int argc, char** argv) {
             if (::write(master, r.data(), r.size()) < 0) return 2;
             answered = true;
         }
+        if (!marqueeStarted && firstFrame >= 0 && now() >= firstFrame + 15.0) {
+            atMarquee = usageOf(child);
+            marqueeStarted = true;
+        }
         if (!escSent && now() >= escAfter) {
+            atEsc = usageOf(child);
             if (::write(master, "\x1b", 1) < 0) return 2;
             escSent = true;
             escAt = now();
@@ -98,8 +130,6 @@ int main(int argc, char** argv) {
     const double wall = now();
     const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    // Marquee frames: the updates from 2 s after the spinners have come to rest (12.95 s
-    // after the first frame) until Esc.
     const double from = firstFrame + 15.0;
     std::size_t frameBytes = 0, frames = 0, largest = 0;
     for (const Chunk& c : chunks) {
@@ -113,6 +143,8 @@ int main(int argc, char** argv) {
                 mode == "palette" ? "palette queries" : "no palette queries");
     std::printf("wall time          %.2f s\n", wall);
     std::printf("processor time     %.3f s (%.3f%% of one core)\n", cpu, 100.0 * cpu / wall);
+    std::printf("wake-ups           %ld (voluntary context switches), %.1f a second\n",
+                long(usage.ru_nvcsw), double(usage.ru_nvcsw) / wall);
     std::printf("time to 1st frame  %.2f ms\n", firstFrame * 1000.0);
     std::printf("bytes sent         %zu\n", all.size());
     // The picture: the first update, written at once, 0.1 s before the title's first frame.
@@ -120,8 +152,14 @@ int main(int argc, char** argv) {
     for (const Chunk& c : chunks)
         if (c.at >= firstFrame && c.at < firstFrame + 0.05) pictureBytes += c.bytes.size();
     std::printf("first frame        %zu bytes\n", pictureBytes);
-    if (frames > 0)
+    if (frames > 0) {
         std::printf("marquee frames     %zu updates, %.1f bytes average, %zu largest\n", frames,
                     double(frameBytes) / double(frames), largest);
+        const double span = escAt - from;
+        const long wakeUps = atEsc.wakeUps - atMarquee.wakeUps;
+        std::printf("marquee            %.3f%% of one core, %ld wake-ups in %.1f s: %.2f a frame\n",
+                    100.0 * (atEsc.cpu - atMarquee.cpu) / span, wakeUps, span,
+                    double(wakeUps) / double(frames));
+    }
     return 0;
 }

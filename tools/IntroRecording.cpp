@@ -29,9 +29,9 @@ class CapturingPc final : public simulation::SimulatedPc {
         typeKey(esc.seconds(), escKey);
     }
 
-    void idle() override {
+    void idle(platform::DosTime until) override {
         capture(false);
-        SimulatedPc::idle();
+        SimulatedPc::idle(until);
     }
 
     // The display as the run leaves it.

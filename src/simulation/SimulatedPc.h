@@ -78,6 +78,9 @@ class SimulatedPc : public EmulatedPc {
     // Serves the file calls from other file services than the machine's own.
     void useFiles(platform::DosFiles& files) { files_ = &files; }
 
+    // Moves the clock on to its next reading, delivering the keys typed by then.
+    void advanceToNextReading();
+
     // --- What happened ---------------------------------------------------------------
     double now() const { return clock_.elapsed(); }
     const ScreenRecord& record() const { return record_; }
@@ -96,7 +99,8 @@ class SimulatedPc : public EmulatedPc {
     std::size_t grantedMemory() override { return config_.grantedMemory; }
     DeviceInfo deviceInfo(StdHandle handle) override;
     DosTime timeOfDay() override;
-    void idle() override;
+    // Straight on to the first reading at or past `until`, as a machine that sleeps until then.
+    void idle(DosTime until) override;
     std::uint8_t currentDrive() override { return config_.currentDrive; }
 
   protected:
@@ -114,7 +118,6 @@ class SimulatedPc : public EmulatedPc {
         BiosKey key;
     };
 
-    void advanceClock();
     void deliverDueKeys();
 
     SimulatedPcConfig config_;

@@ -19,7 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::int64_t nanosPerHundredth = 10'000'000;
 // The end's wait for the terminal to take the last bytes: as long as it keeps taking
 // them, up to this long without progress; after an ending signal, this long at most.
 constexpr std::chrono::milliseconds endStallLimit = 1000ms;
@@ -272,14 +271,12 @@ void TerminalMachine::wait(std::optional<std::chrono::nanoseconds> timeout) {
     handleSignals();
 }
 
-void TerminalMachine::idle() {
+void TerminalMachine::idle(DosTime until) {
     handleSignals();
     present();
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    // Until the hundredths of the time of day change (and a little beyond).
-    const std::int64_t untilNext = nanosPerHundredth - now.tv_nsec % nanosPerHundredth + 20'000;
-    wait(std::chrono::nanoseconds(untilNext));
+    // Until the time of day reads `until` (and a little beyond, so that it surely does).
+    const std::int64_t micros = std::max<std::int64_t>(0, clock_.microsecondsUntil(until)) + 20;
+    wait(std::chrono::microseconds(micros));
 }
 
 std::optional<BiosKey> TerminalMachine::peekKey(bool extendedFunctions) {

@@ -59,7 +59,7 @@ class TerminalMachine : public EmulatedPc {
     // As found at the start.
     DeviceInfo deviceInfo(StdHandle handle) override;
     DosTime timeOfDay() override;
-    void idle() override;
+    void idle(DosTime until) override;
     std::uint8_t currentDrive() override { return 2; }  // C:
 
   protected:

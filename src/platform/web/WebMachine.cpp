@@ -6,7 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/TimerTick.h"
 #include "platform/web/BrowserPage.h"
 #include "platform/web/GlyphTable.h"
 
@@ -82,13 +81,12 @@ void WebMachine::present() {
 }
 
 DosTime WebMachine::timeOfDay() {
-    return tickTimeOfDay(clock_.microsecondsOfDay());
+    return clock_.timeOfDay();
 }
 
-void WebMachine::idle() {
+void WebMachine::idle(DosTime until) {
     present();
-    const std::int64_t now = clock_.microsecondsOfDay();
-    double milliseconds = double(nextTickReading(now) - now) / 1000.0;
+    double milliseconds = double(clock_.microsecondsUntil(until)) / 1000.0;
     if (const std::optional<double> blink = untilBlinkChange())
         milliseconds = std::min(milliseconds, *blink);
     oxu_page_wait(std::max(1, int(std::ceil(milliseconds))));

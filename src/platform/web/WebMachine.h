@@ -1,9 +1,9 @@
 // The PC in a web page: the emulated VGA text display painted on the page's canvas, the
-// browser's key events as the keyboard, the local time of day as DOS keeps it on its
-// timer tick, and the site's files in the in-memory file system.
+// browser's key events as the keyboard, the local time of day in hundredths (as the
+// terminal machine reads it), and the site's files in the in-memory file system.
 //
 // The program runs as it does on the other machines, busy-waiting included: each wait
-// sleeps, giving the browser its turn, until the clock's next reading, the next change
+// sleeps, giving the browser its turn, until the reading that ends it, the next change
 // of a blink or the next key. The canvas is painted when the program waits.
 #pragma once
 
@@ -45,7 +45,7 @@ class WebMachine : public EmulatedPc {
     std::size_t grantedMemory() override { return 640 * 1024; }
     DeviceInfo deviceInfo(StdHandle) override { return {}; }  // both handles the console
     DosTime timeOfDay() override;
-    void idle() override;
+    void idle(DosTime until) override;
     std::uint8_t currentDrive() override { return 2; }  // C:
 
   protected:
