@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "XtermAnswers.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -26,19 +28,6 @@ struct Chunk {
     double at;  // seconds since the start
     std::string bytes;
 };
-
-// A terminal that draws the measured glyphs one cell wide and repeats a glyph; in
-// palette mode it reports its colours and shows the probed entry as it was set.
-std::string replies(const std::string& mode) {
-    std::string r = "\x1b[1;1R";
-    if (mode == "palette")
-        for (int i = 0; i <= 16; ++i)
-            r += "\x1b]4;" + std::to_string(i) + ";rgb:0000/0000/0000\x1b\\";
-    r += "\x1b[1;2R\x1b[1;3R\x1b[1;6R";
-    if (mode == "palette") r += "\x1b]4;1;rgb:cdcd/0101/0000\x1b\\";
-    r += "\x1b[?2026;0$y\x1b[?62;22c";
-    return r;
-}
 
 // What a process has used so far: processor seconds and voluntary context switches.
 struct Usage {
@@ -110,8 +99,8 @@ int main(int argc, char** argv) {
                     firstFrame = chunks.back().at;
             }
         }
-        if (!answered && all.find("\x1b[c") != std::string::npos) {
-            const std::string r = replies(mode);
+        if (!answered && all.find(oxu::bench::lastQuestion) != std::string::npos) {
+            const std::string r = oxu::bench::xtermAnswers(mode == "palette");
             if (::write(master, r.data(), r.size()) < 0) return 2;
             answered = true;
         }
