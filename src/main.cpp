@@ -1,13 +1,20 @@
 // oxu-intro: the intro on the terminal it is started in.
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string>
 
+#include "command/IntroOptions.h"
 #include "frame/Program.h"
 #include "intro/IntroSequence.h"
 #include "platform/terminal/TerminalMachine.h"
 
-int main() {
+int main(int argc, char** argv) {
+    // --help and --version are answered before the machine opens; a run takes no words.
+    if (const auto answered = oxu::command::answerIntroOptions(
+            oxu::command::wordsAfterName(argc, argv), std::cout, std::cerr))
+        return *answered;
+
     using oxu::platform::terminal::TerminalClosed;
     using oxu::platform::terminal::TerminalMachine;
 

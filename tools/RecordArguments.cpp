@@ -154,7 +154,7 @@ std::string commandHelp(RecordCommand command) {
         text += "  --loop           repeat forever, holding the credits " +
                 std::to_string(loopHold.count / 100) + " s (default: play once)\n";
     text +=
-        "  --picture FILE   the artwork picture file (default: ZOVIVAV.DAT beside\n"
+        "  --picture FILE   the artwork picture file (default: the one shipped with\n"
         "                   oxu-record); one that fails to load records the intro's report\n"
         "Seconds are taken to the hundredth; the run starts at 0.\n";
     return text;

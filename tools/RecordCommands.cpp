@@ -1,5 +1,6 @@
 #include "tools/RecordCommands.h"
 
+#include "platform/InstalledFiles.h"
 #include "tools/CastRecording.h"
 #include "tools/GifAnimation.h"
 #include "tools/IntroRecording.h"
@@ -46,7 +47,11 @@ void writeRecording(RecordCommand command, const RecordArguments& arguments, con
 std::filesystem::path defaultPicturePath() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (error ? std::filesystem::path() : self.parent_path()) / "ZOVIVAV.DAT";
+    const std::filesystem::path beside =
+        (error ? std::filesystem::path() : self.parent_path()) / "ZOVIVAV.DAT";
+    if (std::filesystem::exists(beside, error)) return beside;
+    const auto data = platform::installedDataDirectory();
+    return data ? std::filesystem::path(*data) / "ZOVIVAV.DAT" : beside;
 }
 
 int runRecordCommand(RecordCommand command, std::span<const std::string> args, std::ostream& out,

@@ -11,7 +11,8 @@
 
 namespace oxu::tools {
 
-// The shipped picture: ZOVIVAV.DAT in the directory of the running executable.
+// The shipped picture: ZOVIVAV.DAT beside the running executable (in the build tree),
+// else the one in its installed data folder.
 std::filesystem::path defaultPicturePath();
 
 // args are the words after the command's name. Returns the exit code: 0 done, 1 the

@@ -3,12 +3,9 @@
 #include <array>
 #include <string_view>
 
+#include "command/Version.h"
 #include "tools/PictureCommand.h"
 #include "tools/RecordCommands.h"
-
-#ifndef OXU_VERSION
-#error "OXU_VERSION: the project's version, set by the build"
-#endif
 
 namespace oxu::tools {
 namespace {
@@ -55,7 +52,7 @@ int runRecorder(std::span<const std::string> args, std::ostream& out, std::ostre
         return 0;
     }
     if (first == "--version") {
-        out << "oxu-record " OXU_VERSION "\n";
+        out << "oxu-record " << command::version << "\n";
         return 0;
     }
     if (first == "snapshot") return runRecordCommand(RecordCommand::Snapshot, rest, out, err);

@@ -62,3 +62,6 @@ add_custom_command(
 )
 list(APPEND siteFiles ${OXU_SITE_DIR}/ZOVIVAV.DAT)
 add_custom_target(site ALL DEPENDS ${siteFiles} oxu-intro-web)
+
+# cmake --install build/web --prefix PREFIX: the site in PREFIX/share/oxu-intro/web.
+install(DIRECTORY ${OXU_SITE_DIR}/ DESTINATION ${OXU_INSTALL_DATADIR}/web)

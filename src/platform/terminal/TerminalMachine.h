@@ -1,5 +1,6 @@
 // The real product's PC: the emulated VGA text display drawn on the controlling
-// terminal, the keyboard read raw from it, the local clock and POSIX files.
+// terminal, the keyboard read raw from it, the local clock and POSIX files (with the
+// installed data folder behind the current directory).
 //
 // It draws on /dev/tty whether or not standard output is redirected; without a
 // controlling terminal it runs headless, keeping display memory and drawing nothing.
@@ -16,8 +17,8 @@
 #include <optional>
 
 #include "platform/EmulatedPc.h"
+#include "platform/InstalledFiles.h"
 #include "platform/LocalClock.h"
-#include "platform/PosixFiles.h"
 #include "platform/terminal/KeyDecoder.h"
 #include "platform/terminal/TerminalCaps.h"
 #include "platform/terminal/TerminalClosed.h"
@@ -123,7 +124,7 @@ class TerminalMachine : public EmulatedPc {
     DeviceInfo input_;
     DeviceInfo output_;
     KeyDecoder decoder_;
-    PosixFiles files_;
+    InstalledFiles files_{installedDataDirectory()};
     bool dirty_ = true;
     bool hungUp_ = false;
     bool restored_ = false;
