@@ -5,6 +5,7 @@
 
 #include "frame/Program.h"
 #include "intro/IntroSequence.h"
+#include "platform/BiosKeys.h"
 #include "simulation/SimulatedPc.h"
 #include "tools/PictureFile.h"
 #include "tools/ToolError.h"
@@ -12,7 +13,7 @@
 namespace oxu::tools {
 namespace {
 
-constexpr platform::BiosKey escKey{0x1B, 0x01};
+using platform::escKey;
 // Time enough after Esc for the marquee's last frame, the closing sweep and the end.
 constexpr double secondsAfterEsc = 120;
 

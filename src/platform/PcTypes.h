@@ -27,9 +27,6 @@ constexpr bool hasPaletteRegisters(VideoAdapter a) {
 
 // BIOS video mode numbers the system cares about.
 namespace videomode {
-constexpr std::uint8_t text40x25Grey = 0;
-constexpr std::uint8_t text40x25 = 1;
-constexpr std::uint8_t text80x25Grey = 2;
 constexpr std::uint8_t text80x25 = 3;
 constexpr std::uint8_t monoText80x25 = 7;
 }  // namespace videomode

@@ -42,12 +42,7 @@ std::unique_ptr<TerminalMachine> TerminalMachine::open() {
 }
 
 TerminalMachine::Start TerminalMachine::start(const TerminalMachineOptions& options) {
-    Start s;
-    s.setup.adapter = VideoAdapter::Vga;
-    s.setup.mode = videomode::text80x25;
-    s.setup.rows = 25;
-    s.setup.activePage = 0;
-    s.setup.cursorShape = {6, 7};
+    Start s;  // a VGA in mode 3, the cursor where the terminal reports it
     if (options.ttyFd >= 0) {
         const int flags = ::fcntl(options.ttyFd, F_GETFL);
         s.tty.reset(new Tty{options.ttyFd, options.closeTty, flags, TtyMode(options.ttyFd), {}});

@@ -54,14 +54,10 @@ class TerminalMachine : public EmulatedPc {
 
     // --- Pc ---------------------------------------------------------------------------
     std::optional<BiosKey> peekKey(bool extendedFunctions) override;
-    DosVersion dosVersion() override { return {5, 0}; }
-    LowestLayerFault lowestLayerFault() override { return LowestLayerFault::None; }
-    std::size_t grantedMemory() override { return 640 * 1024; }
     // As found at the start.
     DeviceInfo deviceInfo(StdHandle handle) override;
     DosTime timeOfDay() override;
     void idle(DosTime until) override;
-    std::uint8_t currentDrive() override { return 2; }  // C:
 
   protected:
     void displayChanged(const DisplayChange& change) override;

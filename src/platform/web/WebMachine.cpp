@@ -12,17 +12,6 @@
 namespace oxu::platform::web {
 namespace {
 
-DisplaySetup vgaInMode3() {
-    DisplaySetup setup;
-    setup.adapter = VideoAdapter::Vga;
-    setup.mode = videomode::text80x25;
-    setup.rows = 25;
-    setup.activePage = 0;
-    setup.cursor = {0, 0};
-    setup.cursorShape = {6, 7};
-    return setup;
-}
-
 // The modifier bits that BrowserPage.js hands over with a key.
 enum ModifierBit : int { shiftBit = 1, ctrlBit = 2, altBit = 4, altGraphBit = 8, metaBit = 16 };
 
@@ -31,7 +20,7 @@ enum ModifierBit : int { shiftBit = 1, ctrlBit = 2, altBit = 4, altGraphBit = 8,
 WebMachine* WebMachine::current_ = nullptr;
 
 WebMachine::WebMachine()
-    : EmulatedPc(vgaInMode3()), canvas_(cp437Glyphs), startMilliseconds_(emscripten_get_now()) {
+    : EmulatedPc(DisplaySetup{}), canvas_(cp437Glyphs), startMilliseconds_(emscripten_get_now()) {
     current_ = this;
 }
 

@@ -40,13 +40,9 @@ class WebMachine : public EmulatedPc {
     void showEnd(int exitCode);
 
     // --- Pc ---------------------------------------------------------------------------
-    DosVersion dosVersion() override { return {5, 0}; }
-    LowestLayerFault lowestLayerFault() override { return LowestLayerFault::None; }
-    std::size_t grantedMemory() override { return 640 * 1024; }
     DeviceInfo deviceInfo(StdHandle) override { return {}; }  // both handles the console
     DosTime timeOfDay() override;
     void idle(DosTime until) override;
-    std::uint8_t currentDrive() override { return 2; }  // C:
 
   protected:
     void displayChanged(const DisplayChange&) override { dirty_ = true; }
