@@ -55,7 +55,11 @@ TerminalCaps castTerminalCaps() {
     description.directColour = true;
     description.backgroundColourErase = true;
     description.utf8 = true;
+    description.repeat = true;
+    // The start's round as such a terminal answers it: the cursor at the top left, each
+    // measured glyph one cell wide, and the repeat drawing its glyph twice more.
     QueryReplies replies;
+    replies.cursorReports = {{1, 1}, {1, 2}, {1, 3}, {1, 6}};
     replies.deviceAttributes = true;
     TerminalCaps caps = decideCaps(description, replies, std::nullopt);
     caps.columns = screenColumns;
