@@ -59,12 +59,11 @@ void FirstFrame(benchmark::State& state) {
 }
 BENCHMARK(FirstFrame)->DenseRange(0, 3);
 
-void MarqueeFrame(benchmark::State& state) {
-    RendererOptions o;
-    o.colours = ColourMode(state.range(0));
+// Marquee frames on a terminal of `columns` x `rows`.
+void marqueeFrames(benchmark::State& state, const RendererOptions& o, int columns, int rows) {
     auto cells = pictureLike();
     auto palette = defaultPalette;
-    VtRenderer r(o, 80, 25);
+    VtRenderer r(o, columns, rows);
     setMarquee(cells, 0);
     r.update(imageOf(cells, palette));
     const std::uint8_t pulse[] = {9, 3, 11, 15, 11, 3, 9, 1};
@@ -76,9 +75,26 @@ void MarqueeFrame(benchmark::State& state) {
         bytes += r.update(imageOf(cells, palette)).size();
     }
     state.counters["bytes_per_frame"] = double(bytes) / double(frame);
+}
+
+void MarqueeFrame(benchmark::State& state) {
+    RendererOptions o;
+    o.colours = ColourMode(state.range(0));
+    marqueeFrames(state, o, 80, 25);
     state.SetLabel(colourModeName(o.colours));
 }
 BENCHMARK(MarqueeFrame)->DenseRange(0, 3);
+
+// A terminal that claims 4000 x 4000 cells, erasing in the background colour or not:
+// about the cost of 80 x 25.
+void HugeTerminalMarqueeFrame(benchmark::State& state) {
+    RendererOptions o;
+    o.colours = ColourMode::Palette;
+    o.backgroundColourErase = state.range(0) != 0;
+    marqueeFrames(state, o, 4000, 4000);
+    state.SetLabel(o.backgroundColourErase ? "erase" : "no erase");
+}
+BENCHMARK(HugeTerminalMarqueeFrame)->DenseRange(0, 1);
 
 void UnchangedFrame(benchmark::State& state) {
     const auto cells = pictureLike();

@@ -21,16 +21,15 @@ int main(int argc, char** argv) {
     int exitCode = oxu::frame::exitcode::failure;
     int endingSignal = 0;
     std::string unexpected;
-    {
-        // The machine's end restores the terminal, however the run below ends.
+    try {
+        // The machine's end restores the terminal, however the run below ends, before
+        // the handlers below run; a start that fails restores what it had changed.
         const auto machine = TerminalMachine::open();
-        try {
-            exitCode = oxu::frame::runProgram(*machine, oxu::intro::IntroSequence);
-        } catch (const TerminalClosed& closed) {
-            endingSignal = closed.signalNumber();
-        } catch (const std::exception& error) {
-            unexpected = error.what();
-        }
+        exitCode = oxu::frame::runProgram(*machine, oxu::intro::IntroSequence);
+    } catch (const TerminalClosed& closed) {
+        endingSignal = closed.signalNumber();
+    } catch (const std::exception& error) {
+        unexpected = error.what();
     }
     if (endingSignal != 0) oxu::platform::terminal::endBySignal(endingSignal);
     if (!unexpected.empty()) {

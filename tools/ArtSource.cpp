@@ -2,15 +2,14 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
 #include "platform/Cp437.h"
 #include "tools/CodePointName.h"
 #include "tools/ToolError.h"
+#include "tools/ToolFiles.h"
 
 namespace oxu::tools {
 namespace {
@@ -151,12 +150,7 @@ ScreenCells compileArt(const ArtLayers& layers) {
 }
 
 ArtLayer readArtLayer(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ToolError(path + ": cannot open");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw ToolError(path + ": cannot read");
-    return ArtLayer{path, text.str()};
+    return ArtLayer{path, readInputFile(path)};
 }
 
 }  // namespace oxu::tools

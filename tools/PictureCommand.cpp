@@ -22,6 +22,9 @@ int runPictureCommand(std::span<const std::string> args, std::ostream& err) {
                 << "\n";
         const Cp437Font font = UnifontFont::load(UnifontFont::defaultPath()).cp437Font();
         writePng(args[1], renderScreen(pictureScreen(picture.cells), font));
+    } catch (const UnfitInputFile& error) {
+        err << "oxu-record: " << error.what() << "\n";
+        return 2;
     } catch (const ToolError& error) {
         err << "oxu-record: " << error.what() << "\n";
         return 1;

@@ -14,13 +14,16 @@ namespace oxu::tools {
 namespace {
 
 // The run's input: the picture file's bytes, or none when it cannot be read, so that
-// the intro meets a missing picture as it would on a disk without it.
+// the intro meets a missing picture as it would on a disk without it. A picture that is
+// no regular file, or too large, is a bad argument (UnfitInputFile).
 RunSettings runSettings(const RecordArguments& arguments, std::ostream& err) {
     RunSettings settings;
     settings.esc = arguments.esc;
     const std::filesystem::path picture = arguments.picture.value_or(defaultPicturePath());
     try {
         settings.picture = readFileBytes(picture);
+    } catch (const UnfitInputFile&) {
+        throw;
     } catch (const ToolError& error) {
         err << "oxu-record: " << error.what() << ": recording the intro without its picture\n";
     }
@@ -75,6 +78,9 @@ int runRecordCommand(RecordCommand command, std::span<const std::string> args, s
         if (command != RecordCommand::Cast)
             font = UnifontFont::load(UnifontFont::defaultPath()).cp437Font();
         run = recordIntro(runSettings(arguments, err));
+    } catch (const UnfitInputFile& error) {
+        err << prefix << error.what() << "\n";
+        return 2;
     } catch (const ToolError& error) {
         err << prefix << error.what() << "\n";
         return 1;

@@ -1,14 +1,13 @@
 #include "tools/UnifontFont.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "platform/Cp437.h"
 #include "tools/CodePointName.h"
 #include "tools/ToolError.h"
+#include "tools/ToolFiles.h"
 
 namespace oxu::tools {
 namespace {
@@ -72,12 +71,7 @@ UnifontFont UnifontFont::parse(std::string_view hexText, std::string_view source
 }
 
 UnifontFont UnifontFont::load(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ToolError(path.string() + ": cannot open the font");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw ToolError(path.string() + ": cannot read the font");
-    return parse(text.str(), path.string());
+    return parse(readInputFile(path, "the font"), path.string());
 }
 
 std::filesystem::path UnifontFont::defaultPath() {

@@ -11,24 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Descriptor.h"
+
 namespace oxu::platform {
 namespace {
-
-// A descriptor closed when it goes out of scope.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
 
 OpenResult refused(DosError error) {
     return {std::nullopt, {error, std::nullopt}};

@@ -211,6 +211,16 @@ TEST(KeyDecoder, ReplyCutByATimeOutIsStillDroppedToItsEnd) {
 TEST(KeyDecoder, OverLongSequenceIsSkippedToItsEnd) {
     const std::string junk = "\x1b[" + std::string(200, '1') + "~z";
     EXPECT_EQ(decodeAll(junk), (std::vector<BiosKey>{{'z', 0x2C}}));
+    // Left unfinished for the time-out, a long sequence ends as a short one does: what
+    // comes after is read afresh.
+    for (const std::size_t length : {1, 200}) {
+        KeyDecoder d;
+        EXPECT_TRUE(d.feed("\x1b[" + std::string(length, '1'), InputTime{0}).empty());
+        ASSERT_TRUE(d.deadline()) << length;
+        EXPECT_EQ(*d.deadline(), InputTime{50ms});
+        EXPECT_TRUE(d.expire(InputTime{60ms}).empty());
+        EXPECT_EQ(d.feed("A", InputTime{70ms}), (std::vector<BiosKey>{{'A', 0x1E}})) << length;
+    }
 }
 
 TEST(KeyDecoder, ResetForgetsAnUnfinishedSequence) {
@@ -256,6 +266,92 @@ TEST(KeyDecoder, RandomInputNeverYieldsEscWithoutALoneEsc) {
             ++loneEscs;  // a kitty Esc may be among them
         EXPECT_LE(escs, loneEscs) << "seed " << seed;
     }
+}
+
+// Input that arrives at given times: each piece's bytes at once.
+struct Arrival {
+    std::string bytes;
+    InputTime at;
+};
+
+// The keys of the input fed piece by piece, each piece cut into reads where `cuts` says
+// (nothing: whole), the time-out let pass at the end.
+std::vector<BiosKey> keysOf(const std::vector<Arrival>& input, std::mt19937* cuts) {
+    KeyDecoder d;
+    std::vector<BiosKey> keys;
+    auto take = [&keys](const std::vector<BiosKey>& more) {
+        keys.insert(keys.end(), more.begin(), more.end());
+    };
+    for (const Arrival& a : input) {
+        std::size_t at = 0;
+        while (at < a.bytes.size()) {
+            std::size_t n = a.bytes.size() - at;
+            if (cuts) n = std::min<std::size_t>(n, 1 + (*cuts)() % ((*cuts)() % 2 ? 1 : 70));
+            take(d.feed(std::string_view(a.bytes).substr(at, n), a.at));
+            at += n;
+        }
+    }
+    take(d.expire(input.empty() ? 1s : input.back().at + 1s));
+    return keys;
+}
+
+// Random input rich in control sequences, long ones among them, with random gaps: the
+// keys are the same whether each piece comes in one read, a byte a read, or in reads of
+// random lengths.
+TEST(KeyDecoder, KeysDoNotDependOnHowReadsSplitTheInput) {
+    const std::string parameters = "0123456789;;;;;;::<=>?", intermediates = " !\"#$$$%&'()*+,-./",
+                      finals = "@ABCDHPQRSZabcdu~~^$", other = "\x1b\x1b[O]\\\a\r\x7fq\xc3\xa9\xe2";
+    std::mt19937 rng(7);
+    auto pick = [&rng](const std::string& from) { return from[rng() % from.size()]; };
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::vector<Arrival> input;
+        InputTime now{0};
+        const int pieces = 1 + int(rng() % 4);
+        for (int p = 0; p < pieces; ++p) {
+            std::string bytes;
+            const int parts = 1 + int(rng() % 4);
+            for (int k = 0; k < parts; ++k) {
+                if (rng() % 3 == 0) {
+                    for (int n = int(rng() % 5); n >= 0; --n)
+                        bytes += rng() % 4 == 0 ? char(rng() % 256) : pick(other);
+                    continue;
+                }
+                bytes += rng() % 4 == 0 ? "\x1b\x1b" : "\x1b";
+                bytes += rng() % 4 == 0 ? 'O' : '[';
+                const char* firsts[] = {"", "", "1", "5", "27", "?", "2;5"};
+                bytes += firsts[rng() % std::size(firsts)];
+                // Up to twice as long as any key, often just around the length at which
+                // the decoder stops waiting for the end.
+                const int length = rng() % 2 ? 40 + int(rng() % 20) : int(rng() % 100);
+                const bool mixed = rng() % 4 == 0;
+                for (int n = 0; n < length; ++n)
+                    bytes += pick(mixed && rng() % 16 == 0 ? intermediates : parameters);
+                for (int n = int(rng() % 3); n > 0; --n)
+                    bytes += pick(intermediates);
+                const int end = int(rng() % 4);
+                if (end < 2) bytes += pick(finals);
+                if (end == 2) bytes += char(rng() % 256);
+            }
+            input.push_back({bytes, now});
+            now += rng() % 3 == 0 ? 60ms : 10ms;
+        }
+        const std::vector<BiosKey> whole = keysOf(input, nullptr);
+        std::vector<Arrival> bytewise;
+        for (const Arrival& a : input)
+            for (const char b : a.bytes)
+                bytewise.push_back({std::string(1, b), a.at});
+        ASSERT_EQ(describe(keysOf(bytewise, nullptr)), describe(whole)) << "trial " << trial;
+        ASSERT_EQ(describe(keysOf(input, &rng)), describe(whole)) << "trial " << trial;
+    }
+    // Cut at the length where the decoder stops waiting for a sequence's end: one read
+    // and a byte at a time both give ';' and 'a'.
+    const std::string cut = "\x1b[" + std::string(50, '"') + ";a";
+    const std::vector<BiosKey> semicolonA = {{';', 0x27}, {'a', 0x1E}};
+    EXPECT_EQ(describe(keysOf({{cut, 0us}}, nullptr)), describe(semicolonA));
+    std::vector<Arrival> oneByOne;
+    for (const char b : cut)
+        oneByOne.push_back({std::string(1, b), 0us});
+    EXPECT_EQ(describe(keysOf(oneByOne, nullptr)), describe(semicolonA));
 }
 
 }  // namespace

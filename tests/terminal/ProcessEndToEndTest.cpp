@@ -119,6 +119,13 @@ class Terminal {
     }
     // As Ctrl-S at a terminal with flow control, or a terminal window that is suspended.
     void suspendOutput() const { ASSERT_EQ(::tcflow(slave_, TCOOFF), 0); }
+    // As a window (or a remote client) resizes: the program in front is told by SIGWINCH.
+    void resize(int columns, int rows) const {
+        winsize ws{};
+        ws.ws_col = std::uint16_t(columns);
+        ws.ws_row = std::uint16_t(rows);
+        ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &ws), 0);
+    }
 
   private:
     void readAll() {
@@ -481,6 +488,92 @@ TEST(ProcessEndToEnd, AnEndingSignalEndsARunWhoseOutputPipeIsFull) {
             << "the cursor is shown again";
         ::close(r.pipe[0]);
         ::close(r.pipe[1]);
+    }
+}
+
+// The program on a terminal of its own, its controlling terminal and its standard input
+// and output, of `columns` x `rows`; with the terminal's settings from before the run.
+struct OwnTerminalRun {
+    std::unique_ptr<Terminal> screen = std::make_unique<Terminal>();
+    termios before{};
+    std::unique_ptr<Process> process;
+
+    explicit OwnTerminalRun(int columns = 80, int rows = 25) {
+        screen->resize(columns, rows);
+        before = screen->settings();
+        const int tty = screen->slave();
+        process = std::make_unique<Process>(Launch{screen.get(), {tty, tty, devNull()}});
+    }
+};
+
+// A terminal may claim any size, as a remote client chooses its window's. At the start
+// and during the run, the largest sizes are drawn as the screen and its border, at the
+// cost of a screen, and the run ends as it should.
+TEST(ProcessEndToEnd, HugeTerminalSizesAreDrawnAsTheScreenAndItsBorder) {
+    struct Case {
+        const char* name;
+        std::pair<int, int> atStart;
+        std::optional<std::pair<int, int>> duringTheRun;
+    };
+    const Case cases[] = {
+        {"40000 x 40000 at the start", {40000, 40000}, {}},
+        {"65535 x 65535 at the start", {65535, 65535}, {}},
+        {"40000 x 40000 during the run", {80, 25}, {{40000, 40000}}},
+    };
+    std::vector<OwnTerminalRun> runs;
+    for (const Case& k : cases)
+        runs.emplace_back(k.atStart.first, k.atStart.second);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Terminal& screen = *runs[i].screen;
+        ASSERT_TRUE(screen.waitForDrawing());
+        if (const auto size = cases[i].duringTheRun) {
+            const std::size_t drawn = screen.transcript().size();
+            screen.resize(size->first, size->second);
+            EXPECT_TRUE(waitFor(
+                [&] { return screen.transcript().find("\x1b[2J", drawn) != std::string::npos; },
+                10s))
+                << "redrawn at the new size";
+        }
+        screen.type("\x1b");  // an early Esc ends the marquee at its first poll
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto status = runs[i].process->waitEnd(60s);
+        ASSERT_TRUE(endedNormally(status));
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+        const Terminal& screen = *runs[i].screen;
+        EXPECT_TRUE(waitFor([&] { return screen.shows(codeCredit); }, 5s));
+        EXPECT_TRUE(sameSettings(screen.settings(), runs[i].before));
+        EXPECT_LT(screen.transcript().size(), 4'000'000u) << "the bytes of a whole run";
+    }
+}
+
+// Every other signal whose default action ends the process, sent by someone else: the
+// run ends by it with the terminal given back (its settings, the cursor shown, autowrap
+// on), as after SIGTERM; the faults' signals from bytes made ready in advance.
+TEST(ProcessEndToEnd, EverySignalThatWouldEndTheProcessGivesTheTerminalBackFirst) {
+    const std::vector<int> signals = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,      SIGXCPU,
+                                      SIGXFSZ, SIGPWR,  SIGIO,   SIGSTKFLT, SIGTRAP,      SIGSYS,
+                                      SIGBUS,  SIGFPE,  SIGILL,  SIGRTMIN,  SIGRTMIN + 7, SIGRTMAX};
+    std::vector<OwnTerminalRun> runs(signals.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const int sig = signals[i];
+        OwnTerminalRun& r = runs[i];
+        SCOPED_TRACE(strsignal(sig));
+        ASSERT_TRUE(r.screen->waitForDrawing());
+        const std::size_t drawn = r.screen->transcript().size();
+        ::kill(r.process->pid(), sig);
+        EXPECT_TRUE(endedBy(sig, r.process->waitEnd(10s)));
+        EXPECT_TRUE(sameSettings(r.screen->settings(), r.before));
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const std::string after = r.screen->transcript().substr(drawn);
+                return after.find("\x1b[?25h") != std::string::npos &&
+                       after.find("\x1b[?7h") != std::string::npos;
+            },
+            5s))
+            << "the cursor shown again and autowrap on";
     }
 }
 

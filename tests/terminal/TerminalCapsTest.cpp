@@ -17,7 +17,7 @@ TEST(TerminalCaps, RepliesAreSortedFromTypedBytes) {
         true);
     EXPECT_EQ(r.cursorReports, (std::vector<std::pair<int, int>>{{5, 10}}));
     EXPECT_EQ(r.palette[0], "rgb:0000/0000/0000");
-    EXPECT_EQ(r.palette[16], "rgb:1/2/3");
+    EXPECT_EQ(r.palette[16], "rgb:1111/2222/3333");
     EXPECT_FALSE(r.palette[1]);
     EXPECT_EQ(r.synchronizedOutput, true);
     EXPECT_TRUE(r.kittyKeyboard);
@@ -60,16 +60,61 @@ TEST(TerminalCaps, EveryFormOfStringReplyEndIsRead) {
     EXPECT_EQ(parseReplies(cut, true).palette[0], "rgb:0000/0000/0000");
 }
 
-// The colours are sent back at the end, from bytes the signal handlers keep ready.
-TEST(TerminalCaps, ColoursThatCannotBeSentBackAsTheyCameAreNotKept) {
-    const std::string replies = "\x1b]4;1;" + std::string(5000, 'f') + "\x1b\\" +
-                                "\x1b]4;2;rgb:00\x18/00/00\x1b\\" + "\x1b]4;3;?\x1b\\" +
-                                "\x1b]4;4;rgb:aaaa/5555/0000\x1b\\";
-    const QueryReplies r = parseReplies(replies, true);
-    EXPECT_FALSE(r.palette[1]) << "too long";
-    EXPECT_FALSE(r.palette[2]) << "a control byte";
-    EXPECT_FALSE(r.palette[3]) << "no colour";
-    EXPECT_EQ(r.palette[4], "rgb:aaaa/5555/0000");
+// The colours are sent back at the end: only in one form, built here, never a byte of
+// the reply itself (which could be anything, a second sequence included).
+TEST(TerminalCaps, ReportedColoursAreKeptOnlyInTheirCanonicalForm) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"rgb:aaaa/5555/0000", "rgb:aaaa/5555/0000"},
+        {"rgb:FFFF/00Aa/0000", "rgb:ffff/00aa/0000"},
+        {"rgb:ff/80/00", "rgb:ffff/8080/0000"},
+        {"rgb:1/2/3", "rgb:1111/2222/3333"},
+        // 800h of FFFh is 32775.5 of FFFFh
+        {"rgb:fff/800/000", "rgb:ffff/8008/0000"},
+        {"rgb:zzzz/0000/0000", std::nullopt},
+        {"#ff0000", std::nullopt},
+        {"rgb:00/00/00;5;?", std::nullopt},
+        {"rgb:00\x18/00/00", std::nullopt},
+        {"rgb:0/0/0 ", std::nullopt},
+        {"rgb:00000/0/0", std::nullopt},
+        {"?", std::nullopt},
+        {std::string(5000, 'f'), std::nullopt},
+    };
+    for (const auto& [reported, kept] : cases) {
+        SCOPED_TRACE(reported.substr(0, 40));
+        EXPECT_EQ(canonicalColour(reported), kept);
+        const QueryReplies r = parseReplies("\x1b]4;4;" + reported + "\x1b\\", true);
+        EXPECT_EQ(r.palette[4], kept);
+    }
+    // What the end sends for such an entry: the kept form, or the entry's reset.
+    TerminalCaps caps;
+    caps.renderer.colours = ColourMode::Palette;
+    caps.savedPalette[4] = parseReplies("\x1b]4;4;rgb:ff/80/00\x1b\\", true).palette[4];
+    caps.savedPalette[5] = parseReplies("\x1b]4;5;rgb:00/00/00;5;?\x1b\\", true).palette[5];
+    const std::string end = sessionEndBytes(caps);
+    EXPECT_NE(end.find("\x1b]4;4;rgb:ffff/8080/0000\x1b\\"), std::string::npos) << end;
+    EXPECT_NE(end.find("\x1b]104;5\x1b\\"), std::string::npos) << end;
+    EXPECT_EQ(end.find(";?"), std::string::npos) << end;
+}
+
+// Numbers in replies are read within what a terminal can have (65535 rows and
+// columns); a reply with a larger one is no reply.
+TEST(TerminalCaps, NumbersInRepliesAreBounded) {
+    const QueryReplies r = parseReplies(
+        "\x1b[2147483648;1R\x1b[1;2147483647R\x1b[1;99999999999999999999R\x1b[65536;1R"
+        "\x1b[65535;65535R\x1b]4;4294967297;rgb:0/0/0\a\x1b]4;17;rgb:0/0/0\a"
+        "\x1b[?2026;4294967297$y" +
+            deviceAttributes,
+        true);
+    EXPECT_EQ(r.cursorReports, (std::vector<std::pair<int, int>>{{65535, 65535}}));
+    for (const auto& colour : r.palette)
+        EXPECT_FALSE(colour);
+    EXPECT_EQ(r.synchronizedOutput, false);
+    TerminalDescription d;
+    d.utf8 = d.repeat = true;
+    const QueryReplies glyphs = parseReplies(
+        "\x1b[1;1R\x1b[1;2R\x1b[1;2147483647R\x1b[1;2147483647R" + deviceAttributes, true);
+    EXPECT_FALSE(repeatSeen(d, glyphs));
+    EXPECT_FALSE(glyphWidthsSeenNarrow(d, glyphs));
 }
 
 TEST(TerminalCaps, RgbColoursInEveryPrecision) {

@@ -494,7 +494,7 @@ TEST(VtRenderer, ResizeRedrawsWhatFitsAndFillsTheRestWithTheBorder) {
         VtermTerminal vt(80, 25);
         vt.feed(renderer.update(d.image()));
         ASSERT_TRUE(showsDisplay(vt, d, o, 80, 25));
-        const std::pair<int, int> sizes[] = {{60, 20}, {120, 40}, {80, 25}, {81, 26}};
+        const std::pair<int, int> sizes[] = {{60, 20}, {120, 40}, {80, 25}, {81, 26}, {200, 60}};
         for (const auto& [w, h] : sizes) {
             vt.resize(w, h);
             renderer.resize(w, h);
@@ -504,10 +504,33 @@ TEST(VtRenderer, ResizeRedrawsWhatFitsAndFillsTheRestWithTheBorder) {
     }
 }
 
+// A terminal may claim any size up to 65535 x 65535 cells: what it costs is the
+// display and its border, never a cell of the renderer's for each cell claimed.
+TEST(VtRenderer, AHugeTerminalCostsNoMoreThanTheScreenAndItsBorder) {
+    const std::pair<int, int> sizes[] = {{40000, 40000}, {65535, 65535}, {65535, 1}, {1, 65535}};
+    for (const bool erase : {true, false}) {
+        RendererOptions o;
+        o.backgroundColourErase = erase;
+        o.repeat = true;
+        Display d = everyGlyph();
+        VtRenderer renderer(o, 80, 25);
+        renderer.update(d.image());
+        for (const auto& [w, h] : sizes) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (erase ? " erasing" : ""));
+            renderer.resize(w, h);
+            EXPECT_LT(renderer.update(d.image()).size(), 200'000u);
+            d.border = std::uint8_t(d.border + 9);
+            EXPECT_LT(renderer.update(d.image()).size(), 100'000u) << "a new border colour";
+        }
+    }
+}
+
 // Random edits of every kind, each followed by one update: the terminal always shows
 // the display.
 TEST(VtRenderer, RandomEditsKeepTheTerminalEqualToTheDisplay) {
-    const std::pair<int, int> sizes[] = {{80, 25}, {100, 30}, {70, 20}};
+    // The largest is wider and taller than the cells the renderer keeps where the
+    // terminal erases in the background colour: the border beyond them is erased.
+    const std::pair<int, int> sizes[] = {{80, 25}, {100, 30}, {70, 20}, {300, 100}};
     for (std::uint32_t seed = 1; seed <= 120; ++seed) {
         std::mt19937 rng(seed);
         auto pick = [&rng](int n) { return int(rng() % std::uint32_t(n)); };
@@ -528,7 +551,7 @@ TEST(VtRenderer, RandomEditsKeepTheTerminalEqualToTheDisplay) {
             return o.colours == ColourMode::Colours16 ? defaultPalette[std::size_t(pick(16))]
                                                       : std::uint8_t(pick(64));
         };
-        auto [w, h] = sizes[seed % 3];
+        auto [w, h] = sizes[seed % std::size(sizes)];
         Display d = everyGlyph();
         VtRenderer renderer(o, w, h);
         VtermTerminal vt(w, h);
@@ -588,7 +611,7 @@ TEST(VtRenderer, RandomEditsKeepTheTerminalEqualToTheDisplay) {
                     }
                     case 8:
                         if (pick(10) == 0) {
-                            std::tie(w, h) = sizes[std::size_t(pick(3))];
+                            std::tie(w, h) = sizes[std::size_t(pick(int(std::size(sizes))))];
                             vt.resize(w, h);
                             renderer.resize(w, h);
                         }

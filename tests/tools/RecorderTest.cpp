@@ -1,6 +1,7 @@
 #include "tools/Recorder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "RecordSupport.h"
 #include "ScratchDirectory.h"
 #include "tools/PictureFile.h"
+#include "tools/ToolFiles.h"
 
 namespace oxu::tools {
 namespace {
@@ -75,6 +77,32 @@ TEST(RecorderCommandLine, AnOutputThatCannotBeWrittenIsExit2NamingIt) {
         EXPECT_EQ(outcome.code, 2) << command;
         EXPECT_NE(outcome.err.find("/nonexistent-directory/out: cannot write"), std::string::npos)
             << outcome.err;
+    }
+}
+
+// An input named that is no regular file, or far too large, is refused before it is
+// read, as a bad argument: it neither blocks (a FIFO nobody writes), nor grows without
+// end (a device), nor ends the program (a directory).
+TEST(RecorderCommandLine, AnInputThatIsNoRegularFileOfBoundedSizeIsExit2NamingIt) {
+    const ScratchDirectory scratch;
+    const std::string fifo = (scratch.path() / "FIFO.DAT").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = (scratch.path() / "HUGE.DAT").string();
+    { std::ofstream create(huge); }
+    std::filesystem::resize_file(huge, largestInputFile + 1);  // sparse: no disk taken
+    const std::string out = (scratch.path() / "out.png").string();
+    for (const std::string& input :
+         {scratch.path().string(), fifo, std::string("/dev/zero"), huge}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"picture", input, out},
+              std::vector<std::string>{"snapshot", "--at", "1", "--picture", input, out}}) {
+            SCOPED_TRACE(args[0] + " " + input);
+            const Outcome outcome = record(args);
+            EXPECT_EQ(outcome.code, 2);
+            EXPECT_NE(outcome.err.find(input + ": "), std::string::npos) << outcome.err;
+            EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
     }
 }
 

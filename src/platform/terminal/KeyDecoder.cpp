@@ -245,9 +245,16 @@ Parse parseUtf8(std::string_view s, std::size_t start, bool settle) {
     return keyOrDrop(length, codePointKey(int(code), {}));
 }
 
+// Whether a sequence whose bytes before its final byte number `body`, behind `prefix`
+// bytes of ESC prefix, is far longer than any key: dropped whole, as the decoder drops
+// one that grows that long before its end comes.
+bool overLong(std::size_t prefix, std::size_t body) {
+    return prefix + body > longestSequence;
+}
+
 // "ESC [" ...: a control sequence. A byte that cannot belong to one ends it unfinished:
 // the sequence is dropped and that byte is read afresh.
-Parse parseCsi(std::string_view s, bool settle) {
+Parse parseCsi(std::string_view s, bool settle, std::size_t prefix) {
     if (s.size() > 2 && s[2] == '[') {  // Linux console F1-F5: "ESC [ [ A".."E"
         if (s.size() == 3)
             return settle ? Parse{Status::Drop, 3, {}} : Parse{Status::Incomplete, 0, {}};
@@ -264,8 +271,10 @@ Parse parseCsi(std::string_view s, bool settle) {
     while (j < s.size() && s[j] >= 0x20 && s[j] <= 0x2F) {
         ++j;
         // rxvt ends Shift-modified editing keys with '$'.
-        if (!marked && s[j - 1] == '$' && j == parametersEnd + 1)
+        if (!marked && s[j - 1] == '$' && j == parametersEnd + 1) {
+            if (overLong(prefix, parametersEnd)) return {Status::Drop, j, {}};
             return keyOrDrop(j, csiKey(parseParameters(s.substr(2, parametersEnd - 2)), "$", 0));
+        }
     }
     if (j == s.size()) {
         if (!settle) return {Status::Incomplete, 0, {}};
@@ -274,12 +283,13 @@ Parse parseCsi(std::string_view s, bool settle) {
     }
     const auto final = std::uint8_t(s[j]);
     if (final < 0x40 || final > 0x7E) return {Status::Drop, j, {}};
+    if (overLong(prefix, j)) return {Status::Drop, j + 1, {}};
     return keyOrDrop(j + 1, csiKey(parseParameters(s.substr(2, parametersEnd - 2)),
                                    s.substr(parametersEnd, j - parametersEnd), final));
 }
 
 // "ESC O" ...: keys in application mode, optionally with an old-style modifier digit.
-Parse parseSs3(std::string_view s, bool settle) {
+Parse parseSs3(std::string_view s, bool settle, std::size_t prefix) {
     std::size_t j = 2;
     while (j < s.size() && s[j] >= 0x30 && s[j] <= 0x3F)
         ++j;
@@ -290,6 +300,7 @@ Parse parseSs3(std::string_view s, bool settle) {
     }
     const auto final = std::uint8_t(s[j]);
     if (final < 0x40 || final > 0x7E) return {Status::Drop, j, {}};
+    if (overLong(prefix, j)) return {Status::Drop, j + 1, {}};
     const Parameters p = parseParameters(s.substr(2, j - 2));
     const Modifiers mods = modifiersFromParameter(p.values.size() > 1 ? p.at(1, 1) : p.at(0, 1));
     if (const auto special = letterFinal(final))
@@ -307,7 +318,8 @@ Parse parseEscape(std::string_view s, bool settle, bool metaAllowed = true) {
         return settle ? Parse{Status::Key, 1, BiosKey{0x1B, 0x01}}
                       : Parse{Status::Incomplete, 0, {}};
     const auto next = std::uint8_t(s[1]);
-    if (next == '[') return parseCsi(s, settle);
+    const std::size_t prefix = metaAllowed ? 0 : 1;  // the ESC before, read as Alt
+    if (next == '[') return parseCsi(s, settle, prefix);
     if (next == ']') {
         // A terminal's reply (a palette colour that came after the start's time-out),
         // unless nothing follows: then Alt-].
@@ -315,7 +327,7 @@ Parse parseEscape(std::string_view s, bool settle, bool metaAllowed = true) {
         return settle ? keyOrDrop(2, characterKey(']', {false, true}))
                       : Parse{Status::Incomplete, 0, {}};
     }
-    if (next == 'O') return parseSs3(s, settle);
+    if (next == 'O') return parseSs3(s, settle, prefix);
     if (next == esc) {
         // ESC as a prefix: Alt with the key that follows (rxvt, xterm's metaSendsEscape).
         // Only once: of three ESCs in a row the first is dropped.
@@ -348,7 +360,56 @@ Parse parseOne(std::string_view s, bool settle) {
     return parseUtf8(s, 0, settle);
 }
 
+bool isParameterByte(std::uint8_t b) {
+    return b >= 0x30 && b <= 0x3F;
+}
+bool isIntermediateByte(std::uint8_t b) {
+    return b >= 0x20 && b <= 0x2F;
+}
+
 }  // namespace
+
+// Where an unfinished sequence stands that grew too long to be a key: of "ESC [", or of
+// "ESC O", or behind an ESC prefix, all bytes of its own so far.
+KeyDecoder::Skipping KeyDecoder::skippingFrom(std::string_view unfinished) {
+    if (unfinished.size() > 1 && std::uint8_t(unfinished[1]) == esc) unfinished.remove_prefix(1);
+    if (unfinished[1] == 'O') return Skipping::Ss3Parameters;
+    for (std::size_t i = 2; i < unfinished.size(); ++i)
+        if (isIntermediateByte(std::uint8_t(unfinished[i]))) return Skipping::CsiIntermediates;
+    const auto marker = std::uint8_t(unfinished.size() > 2 ? unfinished[2] : 0);
+    return marker >= 0x3C && marker <= 0x3F ? Skipping::CsiMarkedParameters
+                                            : Skipping::CsiParameters;
+}
+
+// The bytes of an over-long sequence are dropped as the parser would read them, so that
+// the keys do not depend on where the reads split the input: parameters, then
+// intermediates, then the final byte, which is the last; any other byte ends the
+// sequence and is read afresh.
+bool KeyDecoder::skipByte(std::uint8_t b) {
+    switch (skipping_) {
+        case Skipping::CsiParameters:
+        case Skipping::CsiMarkedParameters:
+            if (isParameterByte(b)) return true;
+            if (isIntermediateByte(b)) {
+                // rxvt's '$' right after the parameters ends the sequence.
+                skipping_ = b == '$' && skipping_ == Skipping::CsiParameters
+                                ? Skipping::None
+                                : Skipping::CsiIntermediates;
+                return true;
+            }
+            break;
+        case Skipping::CsiIntermediates:
+            if (isIntermediateByte(b)) return true;
+            break;
+        case Skipping::Ss3Parameters:
+            if (isParameterByte(b)) return true;
+            break;
+        case Skipping::None:
+            return false;
+    }
+    skipping_ = Skipping::None;
+    return b >= 0x40 && b <= 0x7E;
+}
 
 void KeyDecoder::decodePending(std::vector<BiosKey>& out, bool settle) {
     std::size_t at = 0;
@@ -371,24 +432,17 @@ void KeyDecoder::decodePending(std::vector<BiosKey>& out, bool settle) {
             }
             continue;
         }
-        if (skippingSequence_) {
-            const auto b = std::uint8_t(pending_[at]);
-            if (b >= 0x20 && b <= 0x3F) {
-                ++at;
-                continue;
-            }
-            skippingSequence_ = false;
-            if (b >= 0x40 && b <= 0x7E) ++at;
+        if (skipping_ != Skipping::None) {
+            if (skipByte(std::uint8_t(pending_[at]))) ++at;
             continue;
         }
         const std::string_view rest = std::string_view(pending_).substr(at);
         const Parse p = parseOne(rest, settle);
         if (p.status == Status::Incomplete) {
             if (rest.size() > longestSequence) {
-                // Far longer than any key: skip to the end of the sequence.
-                skippingSequence_ = true;
+                // Far longer than any key: dropped up to its end.
+                skipping_ = skippingFrom(rest);
                 at = pending_.size();
-                break;
             }
             break;
         }
@@ -413,18 +467,22 @@ std::vector<BiosKey> KeyDecoder::feed(std::string_view bytes, InputTime now) {
 
 std::vector<BiosKey> KeyDecoder::expire(InputTime now) {
     std::vector<BiosKey> out;
-    if (!pending_.empty() && now - lastByte_ >= escapeTimeout) decodePending(out, true);
+    if (deadline() && now - lastByte_ >= escapeTimeout) {
+        // An over-long sequence left unfinished that long has ended, as a short one does.
+        skipping_ = Skipping::None;
+        decodePending(out, true);
+    }
     return out;
 }
 
 std::optional<InputTime> KeyDecoder::deadline() const {
-    if (pending_.empty()) return std::nullopt;
+    if (pending_.empty() && skipping_ == Skipping::None) return std::nullopt;
     return lastByte_ + escapeTimeout;
 }
 
 void KeyDecoder::reset() {
     pending_.clear();
-    skippingSequence_ = false;
+    skipping_ = Skipping::None;
     skippingString_ = false;
 }
 

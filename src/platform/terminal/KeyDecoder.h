@@ -45,12 +45,23 @@ class KeyDecoder {
     void reset();
 
   private:
+    // Inside an over-long sequence, dropped up to its end: which of its parts comes.
+    enum class Skipping : std::uint8_t {
+        None,
+        CsiParameters,
+        CsiMarkedParameters,  // after a private marker ("ESC [ ?")
+        CsiIntermediates,
+        Ss3Parameters,
+    };
+    static Skipping skippingFrom(std::string_view unfinished);
+    // Whether byte `b` belongs to the sequence skipped; it ends the skip otherwise.
+    bool skipByte(std::uint8_t b);
     void decodePending(std::vector<BiosKey>& out, bool settle);
 
     std::string pending_;
     InputTime lastByte_{};
-    bool skippingSequence_ = false;  // inside an over-long control sequence
-    bool skippingString_ = false;    // inside an operating system command's string
+    Skipping skipping_ = Skipping::None;
+    bool skippingString_ = false;  // inside an operating system command's string
 };
 
 // Decodes bytes that arrive together, then lets the escape time-out pass.

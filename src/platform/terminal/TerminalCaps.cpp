@@ -37,22 +37,30 @@ bool localeIsUtf8() {
     return false;
 }
 
-// A reported colour that can be sent back as it came: short, and printable ASCII only,
-// so that the restore bytes (which the signal handlers keep in a fixed buffer) always
-// fit and no control byte goes back to the terminal.
-bool colourCanBeSentBack(std::string_view colour) {
-    if (colour.empty() || colour.size() > 64 || colour == "?") return false;
-    for (const char c : colour)
-        if (c < 0x21 || c > 0x7E) return false;
-    return true;
+// The largest number a reply may hold: a terminal has at most 65535 rows and columns.
+constexpr int largestReplyNumber = 0xFFFF;
+
+// A number of a reply, decimal digits only; nothing for other bytes or a value beyond
+// `largest`.
+std::optional<int> replyNumber(std::string_view digits, int largest = largestReplyNumber) {
+    if (digits.empty()) return std::nullopt;
+    int value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > largest) return std::nullopt;
+    }
+    return value;
 }
 
-bool allDigitsAndOneSemicolon(std::string_view s) {
-    const auto semi = s.find(';');
-    if (semi == s.npos || semi == 0 || semi + 1 == s.size()) return false;
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if (i != semi && (s[i] < '0' || s[i] > '9')) return false;
-    return true;
+// "row;column", each a number within bounds.
+std::optional<std::pair<int, int>> cursorReport(std::string_view body) {
+    const auto semi = body.find(';');
+    if (semi == body.npos) return std::nullopt;
+    const auto row = replyNumber(body.substr(0, semi));
+    const auto column = replyNumber(body.substr(semi + 1));
+    if (!row || !column) return std::nullopt;
+    return std::pair{*row, *column};
 }
 
 // One palette reply, "index;colour". The probed entry's reply after the glyphs'
@@ -64,21 +72,25 @@ bool allDigitsAndOneSemicolon(std::string_view s) {
 void sortColourReply(std::string_view body, QueryReplies& r) {
     const bool afterGlyphs = r.cursorReports.size() >= 2;
     int index = probedEntry;
-    std::string_view colour = body;
+    std::string_view reported = body;
     if (body.empty() || body[0] < '0' || body[0] > '9') {
         if (!afterGlyphs) return;
     } else {
         const auto semi = body.find(';');
         if (semi == body.npos) return;
-        index = std::atoi(std::string(body.substr(0, semi)).c_str());
-        colour = body.substr(semi + 1);
+        const auto number = replyNumber(body.substr(0, semi), 16);
+        if (!number) return;
+        index = *number;
+        reported = body.substr(semi + 1);
     }
-    if (index < 0 || index > 16 || !colourCanBeSentBack(colour)) return;
+    // Kept only in the one form it is sent back in: no byte of the reply goes back.
+    const std::optional<std::string> colour = canonicalColour(reported);
+    if (!colour) return;
     auto& found = r.palette[std::size_t(index)];
     if (index == probedEntry && (afterGlyphs || found)) {
-        r.probeReadBack = std::string(colour);
-    } else if (index != probedEntry || parseRgbColour(colour) != probeColour) {
-        found = std::string(colour);
+        r.probeReadBack = colour;
+    } else if (index != probedEntry || parseRgbColour(*colour) != probeColour) {
+        found = colour;
     }
 }
 
@@ -96,6 +108,37 @@ int hexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// One channel of "rgb:r/g/b": its value and the largest value its digits can hold.
+struct Channel {
+    unsigned value;
+    unsigned largest;
+    // In `bits` bits, rounded to the nearest.
+    unsigned scaled(unsigned bits) const {
+        const unsigned top = (1u << bits) - 1;
+        return (value * top + largest / 2) / largest;
+    }
+};
+
+// "rgb:r/g/b", each channel 1 to 4 hex digits.
+std::optional<std::array<Channel, 3>> rgbChannels(std::string_view text) {
+    if (!text.starts_with("rgb:")) return std::nullopt;
+    text.remove_prefix(4);
+    std::array<Channel, 3> channels{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::size_t slash = k < 2 ? text.find('/') : text.size();
+        if (slash == text.npos || slash == 0 || slash > 4) return std::nullopt;
+        unsigned value = 0;
+        for (std::size_t n = 0; n < slash; ++n) {
+            const int digit = hexDigit(text[n]);
+            if (digit < 0) return std::nullopt;
+            value = value * 16 + unsigned(digit);
+        }
+        channels[k] = {value, (1u << (4 * slash)) - 1};
+        text.remove_prefix(std::min(text.size(), slash + 1));
+    }
+    return channels;
 }
 
 }  // namespace
@@ -170,14 +213,13 @@ QueryReplies parseReplies(std::string_view b, bool final, std::size_t* unfinishe
             }
             const char f = b[j];
             const std::string_view body = b.substr(i + 2, j - i - 2);
-            if (f == 'R' && allDigitsAndOneSemicolon(body)) {
-                const auto semi = body.find(';');
-                r.cursorReports.emplace_back(std::atoi(std::string(body.substr(0, semi)).c_str()),
-                                             std::atoi(std::string(body.substr(semi + 1)).c_str()));
+            const auto report = f == 'R' ? cursorReport(body) : std::nullopt;
+            if (report) {
+                r.cursorReports.push_back(*report);
             } else if (f == 'c' && body.starts_with('?')) {
                 r.deviceAttributes = true;
             } else if (f == 'y' && body.starts_with("?2026;") && body.ends_with('$')) {
-                const int value = std::atoi(std::string(body.substr(6)).c_str());
+                const auto value = replyNumber(body.substr(6, body.size() - 7));
                 r.synchronizedOutput = value == 1 || value == 2 || value == 3;
             } else if (f == 'u' && body.starts_with('?')) {
                 r.kittyKeyboard = true;
@@ -215,23 +257,19 @@ QueryReplies parseReplies(std::string_view b, bool final, std::size_t* unfinishe
 }
 
 std::optional<Rgb> parseRgbColour(std::string_view text) {
-    if (!text.starts_with("rgb:")) return std::nullopt;
-    text.remove_prefix(4);
-    std::array<std::uint8_t, 3> channels{};
-    for (std::size_t k = 0; k < 3; ++k) {
-        const std::size_t slash = k < 2 ? text.find('/') : text.size();
-        if (slash == text.npos || slash == 0 || slash > 4) return std::nullopt;
-        unsigned value = 0;
-        for (std::size_t n = 0; n < slash; ++n) {
-            const int digit = hexDigit(text[n]);
-            if (digit < 0) return std::nullopt;
-            value = value * 16 + unsigned(digit);
-        }
-        const unsigned largest = (1u << (4 * slash)) - 1;
-        channels[k] = std::uint8_t((value * 255 + largest / 2) / largest);
-        text.remove_prefix(std::min(text.size(), slash + 1));
-    }
-    return Rgb{channels[0], channels[1], channels[2]};
+    const auto c = rgbChannels(text);
+    if (!c) return std::nullopt;
+    return Rgb{std::uint8_t((*c)[0].scaled(8)), std::uint8_t((*c)[1].scaled(8)),
+               std::uint8_t((*c)[2].scaled(8))};
+}
+
+std::optional<std::string> canonicalColour(std::string_view text) {
+    const auto c = rgbChannels(text);
+    if (!c) return std::nullopt;
+    char out[19];
+    std::snprintf(out, sizeof out, "rgb:%04x/%04x/%04x", (*c)[0].scaled(16), (*c)[1].scaled(16),
+                  (*c)[2].scaled(16));
+    return std::string(out);
 }
 
 bool paletteChangeSeen(const QueryReplies& replies) {

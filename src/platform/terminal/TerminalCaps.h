@@ -40,8 +40,9 @@ inline constexpr Rgb probeColour{0xcd, 0x01, 0x00};
 
 // The replies found in the bytes a terminal sent back.
 struct QueryReplies {
-    std::vector<std::pair<int, int>> cursorReports;  // row, column from 1, in order
-    // Colours as reported before the probe, e.g. "rgb:0000/0000/aaaa".
+    // Row, column from 1, in order; a report with a number beyond 65535 is none.
+    std::vector<std::pair<int, int>> cursorReports;
+    // Colours as reported before the probe, in their canonical form (canonicalColour).
     std::array<std::optional<std::string>, 17> palette;
     std::optional<std::string> probeReadBack;  // the probed entry after it was set
     std::optional<bool> synchronizedOutput;    // DEC mode 2026 known (and usable)
@@ -60,6 +61,9 @@ QueryReplies parseReplies(std::string_view bytes, bool final, std::size_t* unfin
 
 // A colour of the form "rgb:r/g/b", each part 1 to 4 hex digits, in 8 bits a channel.
 std::optional<Rgb> parseRgbColour(std::string_view text);
+// The same colour in the one form that is sent back to a terminal, "rgb:rrrr/gggg/bbbb"
+// (16 bits a channel, lower-case hex); nothing for any other text.
+std::optional<std::string> canonicalColour(std::string_view text);
 
 // Whether the palette change that the round made was seen: the probed entry read back
 // in the colour that was set.

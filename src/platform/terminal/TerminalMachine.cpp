@@ -83,17 +83,29 @@ TerminalMachine::TerminalMachine(const TerminalMachineOptions& options, Start s)
     input_ = consoleInfo(examineHandle(options.inputFd), screen);
     output_ = consoleInfo(examineHandle(options.outputFd), screen);
     if (!tty_) return;
-    caps_ = tty_->caps;
-    renderer_.emplace(caps_.renderer, caps_.columns, caps_.rows);
-    writer_.emplace(tty_->fd);
-    if (signals_) signals_->setRestoreBytes(interruptedSessionEndBytes(caps_));
-    writer_->send(sessionStartBytes(caps_));
-    if (writer_->gone()) hungUp_ = true;
-    pushKeys(decoder_.feed(caps_.typedBytes, monotonicNow()));
+    try {
+        caps_ = tty_->caps;
+        renderer_.emplace(caps_.renderer, caps_.columns, caps_.rows);
+        writer_.emplace(tty_->fd);
+        if (signals_) signals_->setRestoreBytes(interruptedSessionEndBytes(caps_));
+        writer_->send(sessionStartBytes(caps_));
+        if (writer_->gone()) hungUp_ = true;
+        pushKeys(decoder_.feed(caps_.typedBytes, monotonicNow()));
+    } catch (...) {
+        // No destructor runs for a machine that was never made: what the start changed
+        // goes back here.
+        restoreTerminal();
+        releaseTty();
+        throw;
+    }
 }
 
 TerminalMachine::~TerminalMachine() {
     restoreTerminal();
+    releaseTty();
+}
+
+void TerminalMachine::releaseTty() {
     if (!tty_) return;
     if (tty_->close) {
         ::close(tty_->fd);

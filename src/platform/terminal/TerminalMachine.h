@@ -93,6 +93,8 @@ class TerminalMachine : public EmulatedPc {
     // console's colours in the terminal's own, puts back the terminal's colours, modes
     // and settings. Runs once, from the destructor.
     void restoreTerminal();
+    // Closes the terminal, or gives it back its descriptor's flags.
+    void releaseTty();
     // Waits for the bytes still on their way while the terminal takes them, but briefly
     // once an ending signal has come.
     void drainOutput();

@@ -27,11 +27,21 @@ volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
 
 constexpr int endingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int allSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV,  SIGBUS, SIGFPE,
-                              SIGILL,  SIGABRT, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE};
+// The other signals whose default action ends the process (the real-time signals too);
+// one that the process inherited ignored stays ignored, as it would end nothing.
+constexpr int otherEndingSignals[] = {
+    SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 struct sigaction previous[NSIG];
+bool installed[NSIG];
 
 void wake() {
     if (wakePipe[1] >= 0) {
@@ -143,7 +153,14 @@ void install(int sig, void (*handler)(int), int flags) {
     sa.sa_handler = handler;
     sa.sa_flags = flags;
     sigemptyset(&sa.sa_mask);
-    ::sigaction(sig, &sa, &previous[sig]);
+    installed[sig] = ::sigaction(sig, &sa, &previous[sig]) == 0;
+}
+
+void installUnlessIgnored(int sig, void (*handler)(int), int flags) {
+    struct sigaction now {};
+    if (::sigaction(sig, nullptr, &now) != 0) return;
+    if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN) return;
+    install(sig, handler, flags);
 }
 
 }  // namespace
@@ -159,6 +176,10 @@ TerminalSignals::TerminalSignals(int fd, const termios* saved) {
     if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
     for (const int sig : endingSignals)
         install(sig, onEndingSignal, 0);  // no SA_RESTART: a blocking call returns EINTR
+    for (const int sig : otherEndingSignals)
+        installUnlessIgnored(sig, onEndingSignal, 0);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        installUnlessIgnored(sig, onEndingSignal, 0);
     for (const int sig : crashSignals)
         install(sig, onCrash, SA_RESETHAND | SA_NODEFER);
     install(SIGTSTP, onStop, 0);
@@ -168,8 +189,10 @@ TerminalSignals::TerminalSignals(int fd, const termios* saved) {
 }
 
 TerminalSignals::~TerminalSignals() {
-    for (const int sig : allSignals)
-        ::sigaction(sig, &previous[sig], nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (installed[sig]) ::sigaction(sig, &previous[sig], nullptr);
+        installed[sig] = false;
+    }
     ttyFd = -1;
     restoreLength = 0;
     endSignal = 0;  // what was noted belonged to this run

@@ -1,9 +1,12 @@
 // The signals that concern a program drawing on a terminal.
 //
-// - SIGTERM, SIGHUP, SIGINT, SIGQUIT: noted; the machine ends the run at its next wait
-//   by throwing TerminalClosed, so the program unwinds and every end restores the
-//   terminal. A second one before that restores the terminal at once and ends.
-// - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: the restore bytes prepared in advance
+// - SIGTERM, SIGHUP, SIGINT, SIGQUIT, and every other signal whose default action ends
+//   the process (SIGUSR1, SIGALRM, SIGXCPU, the real-time signals, ...) unless it was
+//   inherited ignored: noted; the machine ends the run at its next wait by throwing
+//   TerminalClosed, so the program unwinds and every end restores the terminal. A second
+//   one before that restores the terminal at once and ends.
+// - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS: the restore bytes prepared in
+// advance
 //   are written and the settings put back (both async-signal-safe), then the signal
 //   takes its default course. The handlers' writes never block: a terminal that takes
 //   no output gets a wait of 30 ms, then the bytes are given up.

@@ -15,6 +15,10 @@ constexpr int longestShift = 4;
 constexpr int shiftOverhead = 12;
 // Erasing the rest of a row pays once this many of its cells must change.
 constexpr int fewestCellsToErase = 4;
+// The border drawn cell by cell, where erasing cannot give it, reaches this far at most:
+// a terminal may claim up to 65535 x 65535 cells.
+constexpr int widestBorderDrawn = 400;
+constexpr int tallestBorderDrawn = 150;
 
 void appendNumber(std::string& s, int n) {
     char buf[12];
@@ -51,19 +55,37 @@ VtRenderer::VtRenderer(const RendererOptions& options, int terminalColumns, int 
 }
 
 void VtRenderer::resize(int terminalColumns, int terminalRows) {
-    width_ = std::max(1, terminalColumns);
-    height_ = std::max(1, terminalRows);
-    shown_.assign(std::size_t(width_ * height_), Cell{});
-    desired_.assign(shown_.size(), Cell{});
+    terminalColumns_ = std::max(1, terminalColumns);
+    terminalRows_ = std::max(1, terminalRows);
     contentsKnown_ = false;
     cursorRow_ = cursorColumn_ = -1;
 }
 
 void VtRenderer::invalidate() {
-    resize(width_, height_);
+    contentsKnown_ = false;
+    cursorRow_ = cursorColumn_ = -1;
     slots_ = {};
     penKnown_ = false;
     cursorShown_.reset();
+}
+
+void VtRenderer::fitCells(const DisplayImage& image) {
+    int columns = image.columns + 1, rows = image.rows + 1;
+    if (!options_.backgroundColourErase) {
+        columns = std::max(columns, widestBorderDrawn);
+        rows = std::max(rows, tallestBorderDrawn);
+    }
+    columns = std::min(columns, terminalColumns_);
+    rows = std::min(rows, terminalRows_);
+    if (columns == width_ && rows == height_) return;
+    const std::size_t cells = std::size_t(columns) * std::size_t(rows);
+    std::vector<Cell> shown(cells), desired(cells);
+    shown_.swap(shown);
+    desired_.swap(desired);
+    width_ = columns;
+    height_ = rows;
+    contentsKnown_ = false;
+    cursorRow_ = cursorColumn_ = -1;
 }
 
 ColourMode VtRenderer::cellColours() const {
@@ -268,6 +290,10 @@ void VtRenderer::drawRow(int row) {
                onlyBackgroundShows(wanted(row, blankFrom - 1)) == onlyBackgroundShows(lastCell))
             --blankFrom;
     }
+    // Right of the cells kept, the row goes on in its last cell's blank, which only
+    // erasing reaches; below the last row kept, the screen goes on in that row's.
+    const bool eraseBelow = blankFrom == 0 && row == height_ - 1 && clippedBelow();
+    const bool mustErase = clippedRight() || eraseBelow;
     for (int c = 0; c < width_; ++c) {
         const Cell& want = wanted(row, c);
         if (looksAlike(shown(row, c), want)) continue;
@@ -275,10 +301,10 @@ void VtRenderer::drawRow(int row) {
             int changes = 0;
             for (int k = c; k < width_ && changes < fewestCellsToErase; ++k)
                 changes += !looksAlike(shown(row, k), wanted(row, k));
-            if (changes >= fewestCellsToErase) {
+            if (changes >= fewestCellsToErase || mustErase) {
                 moveTo(row, c);
                 setPen(want.pen, onlyBackgroundShows(want));
-                out_ += "\x1b[K";
+                out_ += eraseBelow ? "\x1b[J" : "\x1b[K";
                 for (int k = c; k < width_; ++k)
                     shown(row, k) = Cell{U' ', pen_, true};
                 return;
@@ -456,6 +482,7 @@ void VtRenderer::placeCursor(const DisplayImage& image) {
 
 std::string VtRenderer::update(const DisplayImage& image) {
     out_.clear();
+    fitCells(image);
     buildDesired(image);
     if (cellColours() == ColourMode::Palette) updatePalette(image);
     if (!contentsKnown_) clearAll(image);

@@ -71,7 +71,8 @@ class VtRenderer {
     std::string handBack(const DisplayImage& image);
 
     // The terminal has a new size; its contents are unknown and the next update
-    // redraws everything.
+    // redraws everything. Whatever size a terminal claims, the renderer keeps only the
+    // cells the display and its border need (see fitCells).
     void resize(int terminalColumns, int terminalRows);
     // The terminal's contents, attributes, palette and cursor are unknown (after a stop
     // and continue): the next update redraws everything.
@@ -105,6 +106,14 @@ class VtRenderer {
     Colour colourOfValue(std::uint8_t egaValue) const;
     Cell borderCell(const DisplayImage& image) const;
     Cell desiredCell(std::uint8_t glyph, std::uint8_t attribute, const DisplayImage& image) const;
+    // Sizes the cells kept for `image`: the display and one column and row of border
+    // beyond it, the rest of a larger terminal given the border by erasing; or, on a
+    // terminal that erases to its own default background, as much border as the
+    // terminal has, drawn cell by cell, up to a bound.
+    void fitCells(const DisplayImage& image);
+    // Whether the terminal extends right of, or below, the cells kept.
+    bool clippedRight() const { return terminalColumns_ > width_; }
+    bool clippedBelow() const { return terminalRows_ > height_; }
     void buildDesired(const DisplayImage& image);
     bool looksAlike(const Cell& shown, const Cell& wanted) const;
     static bool isBlank(const Cell& c) { return c.glyph == ' '; }
@@ -135,8 +144,10 @@ class VtRenderer {
     }
 
     RendererOptions options_;
-    int width_;
-    int height_;
+    int terminalColumns_ = 1;
+    int terminalRows_ = 1;
+    int width_ = 0;  // the cells kept, at most the terminal's
+    int height_ = 0;
     std::vector<Cell> shown_;
     std::vector<Cell> desired_;
     bool contentsKnown_ = false;
