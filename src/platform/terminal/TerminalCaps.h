@@ -73,10 +73,6 @@ bool repeatSeen(const TerminalDescription& description, const QueryReplies& repl
 // Whether the glyphs that the round measured each took one cell.
 bool glyphWidthsSeenNarrow(const TerminalDescription& description, const QueryReplies& replies);
 
-// The bytes that give the probed entry back after the round, whatever its result: its
-// colour as reported, or the entry's reset where the terminal reported none.
-std::string probeGiveBack(const TerminalDescription& description, const QueryReplies& replies);
-
 // Reads the terminfo entry of `term` (may be empty) and the environment's COLORTERM and
 // locale.
 TerminalDescription describeTerminal(const char* term, const char* colorTerm);

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/terminal/SessionBytes.h"
 #include "platform/terminal/StandardHandles.h"
 
 namespace oxu::platform::terminal {
@@ -85,10 +84,10 @@ TerminalMachine::TerminalMachine(const TerminalMachineOptions& options, Start s)
     if (!tty_) return;
     try {
         caps_ = tty_->caps;
-        renderer_.emplace(caps_.renderer, caps_.columns, caps_.rows);
+        session_.emplace(caps_);
         writer_.emplace(tty_->fd);
-        if (signals_) signals_->setRestoreBytes(interruptedSessionEndBytes(caps_));
-        writer_->send(sessionStartBytes(caps_));
+        if (signals_) signals_->setRestoreBytes(session_->interruptedEnd());
+        writer_->send(session_->start());
         if (writer_->gone()) hungUp_ = true;
         pushKeys(decoder_.feed(caps_.typedBytes, monotonicNow()));
     } catch (...) {
@@ -114,18 +113,6 @@ void TerminalMachine::releaseTty() {
     }
 }
 
-DisplayImage TerminalMachine::image(bool showCursor) const {
-    DisplayImage im;
-    im.columns = columns();
-    im.rows = rows();
-    im.cells = shownCells();
-    im.palette = paletteRegisters();
-    im.border = border();
-    im.cursor = hardwareCursor();
-    im.cursorVisible = showCursor || cursorShape().visible();
-    return im;
-}
-
 void TerminalMachine::present() {
     if (!writer_ || hungUp_) return;
     writer_->flush();
@@ -133,7 +120,7 @@ void TerminalMachine::present() {
     // brings the terminal straight to the state of that moment.
     if (!writer_->waiting() && dirty_) {
         dirty_ = false;
-        if (textModeShown()) writer_->send(renderer_->update(image(false)));
+        if (textModeShown()) writer_->send(session_->update(snapshot()));
     }
     if (writer_->gone()) hungUp_ = true;
 }
@@ -141,11 +128,9 @@ void TerminalMachine::present() {
 void TerminalMachine::restoreTerminal() {
     if (restored_) return;
     restored_ = true;
-    if (writer_ && !hungUp_) {
-        std::string out;
-        if (renderer_ && textModeShown()) out = renderer_->handBack(image(true));
-        out += sessionEndBytes(caps_);
-        writer_->send(out);
+    if (writer_ && session_ && !hungUp_) {
+        const ScreenSnapshot screen = snapshot();
+        writer_->send(session_->end(textModeShown() ? &screen : nullptr));
         drainOutput();
     }
     if (tty_) tty_->mode.restore();
@@ -208,16 +193,15 @@ void TerminalMachine::handleSignals() {
     const bool continued = signals_->takeContinued();
     if (continued) {
         tty_->mode.enterRaw();
-        writer_->send(sessionStartBytes(caps_));
+        writer_->send(session_->resume());
         if (writer_->gone()) hungUp_ = true;
-        renderer_->invalidate();
         dirty_ = true;
     }
     // A resize while stopped sent its SIGWINCH to the job in the foreground then.
     if (signals_->takeResized() || continued) {
         winsize ws{};
         if (::ioctl(tty_->fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-            renderer_->resize(ws.ws_col, ws.ws_row);
+            session_->resize(ws.ws_col, ws.ws_row);
             dirty_ = true;
         }
     }

@@ -22,6 +22,7 @@
 #include "platform/terminal/KeyDecoder.h"
 #include "platform/terminal/TerminalCaps.h"
 #include "platform/terminal/TerminalClosed.h"
+#include "platform/terminal/TerminalSession.h"
 #include "platform/terminal/TerminalSignals.h"
 #include "platform/terminal/TerminalWriter.h"
 #include "platform/terminal/TtyMode.h"
@@ -51,6 +52,8 @@ class TerminalMachine : public EmulatedPc {
 
     bool headless() const { return !tty_; }
     const TerminalCaps& caps() const { return caps_; }
+    // Whether bytes still wait for the terminal to take them.
+    bool outputWaiting() const { return writer_ && writer_->waiting(); }
 
     // --- Pc ---------------------------------------------------------------------------
     std::optional<BiosKey> peekKey(bool extendedFunctions) override;
@@ -102,7 +105,6 @@ class TerminalMachine : public EmulatedPc {
     short ttyEvents() const;
     // After a poll of the terminal: writes what waits when there is room, notes a hang-up.
     void ttyPolled(short revents);
-    DisplayImage image(bool showCursor) const;
     // Handles the signals noted since the last call; throws TerminalClosed for an end.
     void handleSignals();
     // Waits until input, a signal, or `timeout` (nothing: no limit), then takes the
@@ -116,7 +118,7 @@ class TerminalMachine : public EmulatedPc {
     TerminalMachineOptions options_;
     std::unique_ptr<Tty> tty_;
     TerminalCaps caps_;
-    std::optional<VtRenderer> renderer_;
+    std::optional<TerminalSession> session_;
     std::optional<TerminalWriter> writer_;
     std::unique_ptr<TerminalSignals> signals_;
     DeviceInfo input_;
