@@ -14,6 +14,7 @@
 #include "platform/terminal/TerminalSequences.h"
 #include "platform/terminal/TerminalSession.h"
 #include "platform/terminal/TerminalSignals.h"
+#include "platform/terminal/TerminalWait.h"
 #include "platform/terminal/TerminfoLookup.h"
 #include "platform/terminal/TtyMode.h"
 
@@ -357,26 +358,25 @@ TerminalCaps decideCaps(const TerminalDescription& description, const QueryRepli
     return caps;
 }
 
-TerminalCaps detectCaps(int fd, std::chrono::milliseconds timeout) {
+TerminalCaps detectCaps(int fd, std::chrono::milliseconds timeout, int wakeFd) {
     const TerminalDescription description =
         describeTerminal(std::getenv("TERM"), std::getenv("COLORTERM"));
     std::optional<ColourMode> forced;
     if (const char* name = std::getenv("OXU_TERMINAL_COLOURS")) forced = colourModeFromName(name);
 
     std::string received;
-    if (writeAll(fd, capabilityQuery(description))) {
-        using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + timeout;
+    if (writeAll(fd, capabilityQuery(description), wakeFd)) {
+        const Deadline deadline = deadlineIn(timeout);
         for (;;) {
             // An ending signal ends the round, so that the run ends at once rather than
-            // after the time-out; the wait looks for it every few milliseconds.
+            // after the time-out: its pipe wakes the wait.
             if (endingSignalArrived()) break;
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) break;
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, int(std::min<std::int64_t>(left, 10))) <= 0) continue;
-            if (!(p.revents & POLLIN)) break;  // hang-up or error
+            const WaitResult r = waitOnce({fd, POLLIN, wakeFd}, deadline);
+            if (r.timedOut) break;
+            if (!(r.terminal & POLLIN)) {
+                if (r.terminal) break;  // hang-up or error
+                continue;               // a signal: looked at above
+            }
             char buf[1024];
             const ssize_t n = ::read(fd, buf, sizeof buf);
             if (n <= 0) break;
@@ -391,7 +391,7 @@ TerminalCaps detectCaps(int fd, std::chrono::milliseconds timeout) {
     if (endingSignalArrived()) {
         [[maybe_unused]] const ssize_t n = ::write(fd, giveBack.data(), giveBack.size());
     } else {
-        writeAll(fd, giveBack);
+        writeAll(fd, giveBack, wakeFd);
     }
     TerminalCaps caps = decideCaps(description, replies, forced);
     winsize ws{};

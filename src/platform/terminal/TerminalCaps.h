@@ -95,10 +95,11 @@ TerminalCaps decideCaps(const TerminalDescription& description, const QueryRepli
                         std::optional<ColourMode> forced);
 
 // The whole detection on terminal `fd`, already in raw mode: sends the query, waits at
-// most `timeout` for the replies and gives the probed palette entry back. The
-// environment variable OXU_TERMINAL_COLOURS (palette, direct, 256, 16, monochrome)
-// forces a colour mode.
-TerminalCaps detectCaps(int fd, std::chrono::milliseconds timeout);
+// most `timeout` for the replies (less when an ending signal comes, whose pipe `wakeFd`
+// wakes the wait; -1: none) and gives the probed palette entry back. The environment
+// variable OXU_TERMINAL_COLOURS (palette, direct, 256, 16, monochrome) forces a colour
+// mode.
+TerminalCaps detectCaps(int fd, std::chrono::milliseconds timeout, int wakeFd);
 
 std::optional<ColourMode> colourModeFromName(std::string_view name);
 
