@@ -159,10 +159,17 @@ std::string capabilityQuery(const TerminalDescription& d) {
     // by a cursor report. Without either a cursor report alone still marks where the
     // colours as found end.
     q += vt::cursorHome;
-    if (d.utf8)
-        for (const char* glyph : measuredGlyphs)
-            q += std::string(glyph) + std::string(vt::cursorPositionQuery);
-    if (d.repeat) q += "-" + vt::repeat(2) + std::string(vt::cursorPositionQuery);
+    if (d.utf8) {
+        for (const char* glyph : measuredGlyphs) {
+            q += glyph;
+            q += vt::cursorPositionQuery;
+        }
+    }
+    if (d.repeat) {
+        q += '-';
+        q += vt::repeat(2);
+        q += vt::cursorPositionQuery;
+    }
     if (!d.utf8 && !d.repeat) q += vt::cursorPositionQuery;
     if (!d.linuxConsole) {
         // One entry set and read back: whether a palette change takes effect.

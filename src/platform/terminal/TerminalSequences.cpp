@@ -6,19 +6,40 @@ namespace {
 constexpr char hexDigits[] = "0123456789abcdef";
 constexpr std::string_view stringEnd = "\x1b\\";  // ST
 
-std::string hex2(std::uint8_t v) {
-    return {hexDigits[v >> 4], hexDigits[v & 15]};
+void appendHex2(std::string& s, std::uint8_t v) {
+    s += hexDigits[v >> 4];
+    s += hexDigits[v & 15];
+}
+
+// "ESC ] n ; index" of an operating system command.
+std::string osc(const char* command, int index) {
+    std::string s = "\x1b]";
+    s += command;
+    s += ';';
+    s += std::to_string(index);
+    return s;
 }
 
 }  // namespace
 
 std::string paletteSet(int index, Rgb colour) {
-    return "\x1b]4;" + std::to_string(index) + ";rgb:" + hex2(colour.red) + "/" +
-           hex2(colour.green) + "/" + hex2(colour.blue) + "\a";
+    std::string s = osc("4", index);
+    s += ";rgb:";
+    appendHex2(s, colour.red);
+    s += '/';
+    appendHex2(s, colour.green);
+    s += '/';
+    appendHex2(s, colour.blue);
+    s += '\a';
+    return s;
 }
 
 std::string paletteSetReported(int index, std::string_view colour) {
-    return "\x1b]4;" + std::to_string(index) + ";" + std::string(colour) + std::string(stringEnd);
+    std::string s = osc("4", index);
+    s += ';';
+    s += colour;
+    s += stringEnd;
+    return s;
 }
 
 std::string paletteQuery(int index) {
@@ -26,16 +47,25 @@ std::string paletteQuery(int index) {
 }
 
 std::string paletteReset(int index) {
-    return "\x1b]104;" + std::to_string(index) + std::string(stringEnd);
+    std::string s = osc("104", index);
+    s += stringEnd;
+    return s;
 }
 
 std::string linuxPaletteSet(int index, Rgb colour) {
-    return std::string("\x1b]P") + hexDigits[index & 15] + hex2(colour.red) + hex2(colour.green) +
-           hex2(colour.blue);
+    std::string s = "\x1b]P";
+    s += hexDigits[index & 15];
+    appendHex2(s, colour.red);
+    appendHex2(s, colour.green);
+    appendHex2(s, colour.blue);
+    return s;
 }
 
 std::string repeat(int count) {
-    return "\x1b[" + std::to_string(count) + "b";
+    std::string s = "\x1b[";
+    s += std::to_string(count);
+    s += 'b';
+    return s;
 }
 
 }  // namespace oxu::platform::terminal::vt

@@ -165,7 +165,34 @@ void VtRenderer::buildDesired(const ScreenSnapshot& image) {
     for (std::uint8_t i = 0; i < 16; ++i)
         colours_[i] = colourOf(i, image);
     const Cell border = borderCell(image);
+    // A row made of the same cells in the same colours as at the last update is left as
+    // it is: that update left the terminal showing it.
+    const bool sameLayout = drawnKnown_ && contentsKnown_ && !handingBack_ &&
+                            image.columns == drawnColumns_ && image.rows == drawnRows_ &&
+                            image.cells.size() == drawnCells_.size();
+    std::uint32_t recoloured = 0;  // the colour indices that look otherwise now
+    for (std::size_t i = 0; i < 16; ++i)
+        if (colours_[i] != drawnColours_[i] ||
+            (cellColours() == ColourMode::Monochrome && image.palette[i] != drawnPalette_[i]))
+            recoloured |= 1u << i;
+    const bool borderKept = sameLayout && border == drawnBorder_;
+    rowKept_.assign(std::size_t(height_), false);
     for (int row = 0; row < height_; ++row) {
+        const bool hasBorder = row >= image.rows || width_ > image.columns;
+        bool kept = sameLayout && (borderKept || !hasBorder);
+        for (int column = 0; kept && column < std::min(width_, image.columns); ++column) {
+            const std::size_t at =
+                std::size_t(row) * std::size_t(image.columns) + std::size_t(column);
+            if (at >= image.cells.size()) break;
+            const TextCell& cell = image.cells[at];
+            const CellColours colours = decodeAttribute(cell.attribute);
+            kept = cell == drawnCells_[at] && !(recoloured >> colours.foreground & 1) &&
+                   !(recoloured >> colours.background & 1);
+        }
+        if (kept) {
+            rowKept_[std::size_t(row)] = true;
+            continue;
+        }
         for (int column = 0; column < width_; ++column) {
             Cell& cell = desired_[std::size_t(row * width_ + column)];
             if (const TextCell* shown = image.cell(row, column)) {
@@ -175,6 +202,13 @@ void VtRenderer::buildDesired(const ScreenSnapshot& image) {
             }
         }
     }
+    drawnCells_ = image.cells;
+    drawnColumns_ = image.columns;
+    drawnRows_ = image.rows;
+    drawnColours_ = colours_;
+    drawnPalette_ = image.palette;
+    drawnBorder_ = border;
+    drawnKnown_ = !handingBack_;
 }
 
 // Whether a cell as the terminal shows it looks like the wanted one. A blank shows
@@ -472,6 +506,7 @@ std::string VtRenderer::update(const ScreenSnapshot& image) {
     if (cellColours() == ColourMode::Palette) updatePalette(image);
     if (!contentsKnown_) clearAll(image);
     for (int row = 0; row < height_; ++row) {
+        if (rowKept_[std::size_t(row)]) continue;
         if (row < image.rows) shiftRowIfCheaper(row, std::min(image.columns, width_));
         drawRow(row);
     }

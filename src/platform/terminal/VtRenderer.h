@@ -97,6 +97,7 @@ class VtRenderer {
         char32_t glyph = ' ';
         Pen pen;
         bool known = false;
+        friend bool operator==(const Cell&, const Cell&) = default;
     };
 
     // The colour mode of this update's cells.
@@ -150,6 +151,16 @@ class VtRenderer {
     int height_ = 0;
     std::vector<Cell> shown_;
     std::vector<Cell> desired_;
+    // What the last update's cells were made from, and which rows this update keeps as
+    // that one left them.
+    std::vector<TextCell> drawnCells_;
+    int drawnColumns_ = 0;
+    int drawnRows_ = 0;
+    std::array<Colour, 16> drawnColours_{};
+    PaletteRegisters drawnPalette_{};
+    Cell drawnBorder_;
+    bool drawnKnown_ = false;
+    std::vector<bool> rowKept_;
     bool contentsKnown_ = false;
     bool handingBack_ = false;
     std::array<Colour, 16> colours_{};            // the colour of each index in this update
