@@ -173,10 +173,8 @@ std::string capabilityQuery(const TerminalDescription& d) {
     if (!d.utf8 && !d.repeat) q += vt::cursorPositionQuery;
     if (!d.linuxConsole) {
         // One entry set and read back: whether a palette change takes effect.
-        char colour[16];
-        std::snprintf(colour, sizeof colour, "rgb:%02x/%02x/%02x", probeColour.red,
-                      probeColour.green, probeColour.blue);
-        q += vt::paletteSetReported(probedEntry, colour) + vt::paletteQuery(probedEntry);
+        q += vt::paletteSetReported(probedEntry, vt::colourText(probeColour));
+        q += vt::paletteQuery(probedEntry);
         q += vt::synchronizedQuery;
         q += vt::kittyKeysQuery;
     }

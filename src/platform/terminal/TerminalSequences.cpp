@@ -22,14 +22,20 @@ std::string osc(const char* command, int index) {
 
 }  // namespace
 
-std::string paletteSet(int index, Rgb colour) {
-    std::string s = osc("4", index);
-    s += ";rgb:";
+std::string colourText(Rgb colour) {
+    std::string s = "rgb:";
     appendHex2(s, colour.red);
     s += '/';
     appendHex2(s, colour.green);
     s += '/';
     appendHex2(s, colour.blue);
+    return s;
+}
+
+std::string paletteSet(int index, Rgb colour) {
+    std::string s = osc("4", index);
+    s += ';';
+    s += colourText(colour);
     s += '\a';
     return s;
 }

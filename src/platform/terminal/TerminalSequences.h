@@ -30,7 +30,9 @@ inline constexpr std::string_view attributesReset = "\x1b[0m";
 inline constexpr int colourSlots = 16;
 inline constexpr int borderSlot = 16;
 
-// OSC 4: entry `index` set to a colour ("rgb:rr/gg/bb", ended by BEL).
+// A colour as the palette sequences name it: "rgb:rr/gg/bb".
+std::string colourText(Rgb colour);
+// OSC 4: entry `index` set to a colour (ended by BEL).
 std::string paletteSet(int index, Rgb colour);
 // OSC 4: entry `index` given a colour as a terminal reported it ("rgb:rrrr/gggg/bbbb",
 // ended by ST), or "?" to ask for it.
