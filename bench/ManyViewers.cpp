@@ -18,12 +18,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ProcessUsage.h"
 #include "XtermAnswers.h"
 
 namespace {
@@ -38,35 +37,6 @@ constexpr double mostOfACore = 0.0005;      // 0.05% of a core a viewer
 constexpr long mostResidentKiB = 4 * 1024;  // 4 MiB
 constexpr auto endLimit = 30s;              // for every run to end after Esc
 
-struct Usage {
-    double cpu = 0;  // seconds
-    long wakeUps = 0;
-    long residentKiB = 0;
-    long proportionalKiB = 0;
-};
-
-// A value of a "Name:   value kB" line of a /proc file.
-long procField(const std::string& path, const std::string& name) {
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(name, 0) == 0) return std::stol(line.substr(name.size()));
-    return 0;
-}
-
-Usage usageOf(pid_t pid) {
-    const std::string proc = "/proc/" + std::to_string(pid);
-    Usage u;
-    std::ifstream schedstat(proc + "/schedstat");
-    double nanoseconds = 0;
-    schedstat >> nanoseconds;  // time on a processor
-    u.cpu = nanoseconds / 1e9;
-    u.wakeUps = procField(proc + "/status", "voluntary_ctxt_switches:");
-    u.residentKiB = procField(proc + "/status", "VmRSS:");
-    u.proportionalKiB = procField(proc + "/smaps_rollup", "Pss:");
-    return u;
-}
-
 struct Viewer {
     pid_t pid = -1;
     int master = -1;
@@ -75,7 +45,7 @@ struct Viewer {
     bool ended = false;
     long bytes = 0;
     long bytesAtStart = 0, bytesAtEnd = 0;
-    Usage atStart, atEnd;
+    oxu::bench::ProcessUsage atStart, atEnd;
 };
 
 // A run on a new pseudo-terminal, which is its controlling terminal and its standard
@@ -168,13 +138,13 @@ int main(int argc, char** argv) {
 
     const auto from = Clock::now();
     for (Viewer& v : viewers) {
-        v.atStart = usageOf(v.pid);
+        v.atStart = oxu::bench::usageOf(v.pid);
         v.bytesAtStart = v.bytes;
     }
     readFor(viewers, fds,
             std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
     for (Viewer& v : viewers) {
-        v.atEnd = usageOf(v.pid);
+        v.atEnd = oxu::bench::usageOf(v.pid);
         v.bytesAtEnd = v.bytes;
     }
     const double span = std::chrono::duration<double>(Clock::now() - from).count();

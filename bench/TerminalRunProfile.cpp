@@ -13,11 +13,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ProcessUsage.h"
 #include "XtermAnswers.h"
 
 namespace {
@@ -28,26 +27,6 @@ struct Chunk {
     double at;  // seconds since the start
     std::string bytes;
 };
-
-// What a process has used so far: processor seconds and voluntary context switches.
-struct Usage {
-    double cpu = 0;
-    long wakeUps = 0;
-};
-
-Usage usageOf(pid_t pid) {
-    Usage u;
-    // The first field of schedstat: nanoseconds spent on a processor.
-    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-    double nanoseconds = 0;
-    schedstat >> nanoseconds;
-    u.cpu = nanoseconds / 1e9;
-    std::string line;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    while (std::getline(status, line))
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) u.wakeUps = std::stol(line.substr(24));
-    return u;
-}
 
 }  // namespace
 
@@ -83,7 +62,7 @@ int main(int argc, char** argv) {
     // The marquee's measured stretch: from 2 s after the spinners have come to rest
     // (12.95 s after the first frame) until Esc.
     bool marqueeStarted = false;
-    Usage atMarquee, atEsc;
+    oxu::bench::ProcessUsage atMarquee, atEsc;
     int status = 0;
     rusage usage{};
     for (;;) {
@@ -105,11 +84,11 @@ int main(int argc, char** argv) {
             answered = true;
         }
         if (!marqueeStarted && firstFrame >= 0 && now() >= firstFrame + 15.0) {
-            atMarquee = usageOf(child);
+            atMarquee = oxu::bench::usageOf(child);
             marqueeStarted = true;
         }
         if (!escSent && now() >= escAfter) {
-            atEsc = usageOf(child);
+            atEsc = oxu::bench::usageOf(child);
             if (::write(master, "\x1b", 1) < 0) return 2;
             escSent = true;
             escAt = now();

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessUsage.h"
 #include "web/DevToolsBrowser.h"
 #include "web/SiteServer.h"
 
@@ -77,29 +78,6 @@ std::vector<BrowserProcess> browserProcesses() {
     return found;
 }
 
-// Processor seconds and voluntary context switches of all a process's threads.
-struct Usage {
-    double cpu = 0;
-    long wakeUps = 0;
-};
-
-Usage usageOf(pid_t pid) {
-    Usage u;
-    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator(tasks, error)) {
-        std::ifstream schedstat(task.path() / "schedstat");
-        double nanoseconds = 0;
-        if (schedstat >> nanoseconds) u.cpu += nanoseconds / 1e9;
-        std::ifstream status(task.path() / "status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                u.wakeUps += std::stol(line.substr(24));
-    }
-    return u;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,15 +114,15 @@ int main(int argc, char** argv) {
     // The marquee starts about 13 s in; measure once it runs.
     std::this_thread::sleep_for(15s);
     const std::vector<BrowserProcess> processes = browserProcesses();
-    std::vector<Usage> usageBefore;
+    std::vector<oxu::bench::ProcessUsage> usageBefore;
     for (const BrowserProcess& p : processes)
-        usageBefore.push_back(usageOf(p.pid));
+        usageBefore.push_back(oxu::bench::usageOf(p.pid));
     const auto before = page.metrics();
     std::this_thread::sleep_for(std::chrono::duration<double>(measured));
     const auto after = page.metrics();
     double rendererShare = 0;
     for (std::size_t i = 0; i < processes.size(); ++i) {
-        const Usage now = usageOf(processes[i].pid);
+        const oxu::bench::ProcessUsage now = oxu::bench::usageOf(processes[i].pid);
         const double share = (now.cpu - usageBefore[i].cpu) / measured;
         if (processes[i].kind == "renderer") rendererShare += share;
         if (share < 0.0001) continue;  // the idle helpers
