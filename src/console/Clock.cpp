@@ -1,7 +1,6 @@
 #include "console/Clock.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace oxu::console {
 namespace {
@@ -25,8 +24,9 @@ std::optional<platform::DosTime> firstReadingReaching(double end, platform::DosT
     // Readings round by less than a hundredth: none two hundredths short of the end
     // reaches it, so the search starts there (or at the mark) and takes a few steps.
     const std::int64_t markHundredths = mark.hundredthsOfDay();
-    const std::int64_t start = std::clamp<std::int64_t>(std::int64_t(std::floor(end * 100)) - 2,
-                                                        markHundredths, 3 * hundredthsPerDay);
+    // (A negative end, of a pause of less than nothing, starts at the mark.)
+    const double scaled = std::clamp(end * 100, 0.0, 3.0 * hundredthsPerDay);
+    const std::int64_t start = std::max<std::int64_t>(markHundredths, std::int64_t(scaled) - 2);
     for (std::int64_t h = start; h < hundredthsPerDay + markHundredths; ++h) {
         const double reading =
             h < hundredthsPerDay
