@@ -57,7 +57,11 @@ class CapturingPc final : public simulation::SimulatedPc {
         if (!outOfDate_ && !atEnd) return;
         outOfDate_ = false;
         if (!textModeShown() || columns() != screenColumns || rows() != screenRows) return;
-        screens_.push_back({snapshot(), hundredthsOf(now())});
+        RecordedScreen screen{snapshot(), hundredthsOf(now())};
+        // The run leaves the terminal with its cursor shown: at the end a shape that
+        // hides it shows the BIOS's underline.
+        if (atEnd && !screen.cursorVisible()) screen.cursorShape = platform::CursorShape{};
+        screens_.push_back(std::move(screen));
     }
 
     Hundredths esc_;

@@ -33,7 +33,41 @@ IndexImage drawIndices(const ScreenSnapshot& screen, const Cp437Font& font) {
             const TextCell* cell = screen.cell(row - 1, column - 1);
             drawCell(image, row, column, cell ? *cell : TextCell{}, font, screen.blink);
         }
+    if (const std::optional<ShownCursor> cursor = shownCursor(screen))
+        drawCursor(image, screen, *cursor);
     return image;
+}
+
+std::optional<ShownCursor> shownCursor(const ScreenSnapshot& screen) {
+    if (!screen.blink.cursorShown) return std::nullopt;
+    const std::optional<platform::CursorLines> lines = platform::cursorLinesOf(screen.cursorShape);
+    if (!lines) return std::nullopt;
+    return ShownCursor{screen.cursor.row + 1, screen.cursor.column + 1, *lines};
+}
+
+void drawCursor(IndexImage& image, const ScreenSnapshot& screen, const ShownCursor& cursor) {
+    const TextCell* cell = screen.cell(cursor.row - 1, cursor.column - 1);
+    if (!cell || cursor.row > screenRows || cursor.column > screenColumns) return;
+    const std::uint8_t foreground = platform::cursorColourIndex(cell->attribute, screen.palette);
+    const int left = (cursor.column - 1) * glyphWidth;
+    const int top = (cursor.row - 1) * glyphHeight;
+    for (int y = cursor.lines.first; y <= cursor.lines.last && y < glyphHeight; ++y)
+        for (int x = 0; x < glyphWidth; ++x)
+            image.set(left + x, top + y, foreground);
+}
+
+void drawCursor(IndexImage& image, const ScreenCells& cells, const PaletteRegisters& palette,
+                const ShownCursor& cursor) {
+    if (cursor.row < 1 || cursor.row > screenRows || cursor.column < 1 ||
+        cursor.column > screenColumns)
+        return;
+    const std::uint8_t foreground =
+        platform::cursorColourIndex(cells[cellIndex(cursor.row, cursor.column)].attribute, palette);
+    const int left = (cursor.column - 1) * glyphWidth;
+    const int top = (cursor.row - 1) * glyphHeight;
+    for (int y = cursor.lines.first; y <= cursor.lines.last && y < glyphHeight; ++y)
+        for (int x = 0; x < glyphWidth; ++x)
+            image.set(left + x, top + y, foreground);
 }
 
 RgbImage colourImage(const IndexImage& indices, const PaletteRegisters& palette, int scale) {

@@ -1,8 +1,11 @@
 // Draws a text screen as the display shows it: 80x25 cells of 8x16 pixels, 640x400.
 #pragma once
 
+#include <optional>
+
 #include "platform/EgaPalette.h"
 #include "platform/ScreenSnapshot.h"
+#include "platform/VgaCursor.h"
 #include "tools/IndexImage.h"
 #include "tools/PictureFile.h"
 #include "tools/RgbImage.h"
@@ -25,8 +28,21 @@ ScreenSnapshot pictureScreen(const ScreenCells& cells);
 // only its background in the hidden phase.
 void drawCell(IndexImage& image, int row, int column, const TextCell& cell, const Cp437Font& font,
               const platform::BlinkPhase& phase);
-// Every cell of an 80x25 screen, blinking cells in the screen's phase.
+// Every cell of an 80x25 screen, blinking cells in the screen's phase, and the cursor
+// where the screen shows it.
 IndexImage drawIndices(const ScreenSnapshot& screen, const Cp437Font& font);
+
+// The hardware cursor as it shows on a cell (row and column counted from 1): the lines
+// of its shape, drawn in the cell's foreground index (platform::cursorColourIndex).
+struct ShownCursor {
+    int row = 1;
+    int column = 1;
+    platform::CursorLines lines;
+    friend bool operator==(const ShownCursor&, const ShownCursor&) = default;
+};
+// The cursor a screen shows: none when its shape hides it or the blink's phase does.
+std::optional<ShownCursor> shownCursor(const ScreenSnapshot& screen);
+void drawCursor(IndexImage& image, const ScreenSnapshot& screen, const ShownCursor& cursor);
 
 // The colours of the indices through the palette registers, each pixel made a
 // `scale` x `scale` square.

@@ -69,20 +69,38 @@ void WebMachine::present() {
     }
 }
 
+void WebMachine::readText(bool settled) {
+    if (!textModeShown() || (!textDirty_ && text_.allStanding())) return;
+    textDirty_ = false;
+    text_.look(snapshot(), displaySeconds(), settled);
+    for (const std::string& line : text_.takeNews())
+        oxu_page_news(line.c_str());
+    if (std::string text = text_.text(); text != shownText_) {
+        shownText_ = std::move(text);
+        oxu_page_text(shownText_.c_str());
+    }
+}
+
 DosTime WebMachine::timeOfDay() {
     return clock_.timeOfDay();
 }
 
 void WebMachine::idle(DosTime until) {
     present();
+    readText(false);
+    // Until the reading that ends the pause, the blink's next change, or the moment a
+    // row of text that holds comes to count for the screen's text.
     double milliseconds = double(clock_.microsecondsUntil(until)) / 1000.0;
     if (const std::optional<double> blink = untilBlinkChange())
         milliseconds = std::min(milliseconds, *blink);
+    if (const std::optional<double> standing = text_.nextStanding())
+        milliseconds = std::min(milliseconds, (*standing - displaySeconds()) * 1000.0);
     oxu_page_wait(std::max(1, int(std::ceil(milliseconds))));
 }
 
 void WebMachine::waitForKey() {
     present();
+    readText(true);
     const std::optional<double> blink = untilBlinkChange();
     oxu_page_wait(blink ? std::max(1, int(std::ceil(*blink))) : -1);
 }
@@ -91,7 +109,22 @@ void WebMachine::showEnd(int exitCode) {
     ended_ = true;
     dirty_ = true;
     present();
+    readText(true);
     oxu_page_ended(exitCode);
+    waitForPlay();
+}
+
+void WebMachine::showStill() {
+    ended_ = true;
+    dirty_ = true;
+    setCursorShape(CursorShape{0x20, 0});
+    present();
+    readText(true);
+    oxu_page_still();
+    waitForPlay();
+}
+
+void WebMachine::waitForPlay() {
     while (!oxu_page_replay_asked()) {
         const std::optional<double> blink = untilBlinkChange();
         oxu_page_wait(blink ? std::max(1, int(std::ceil(*blink))) : -1);
