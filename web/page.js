@@ -24,7 +24,11 @@
 
     // The largest whole number of device pixels per canvas pixel that fits the stage,
     // the canvas placed on whole device pixels so that every pixel of it is as wide as
-    // every other. A stage smaller than the canvas shows all of it, smoothly scaled down.
+    // every other. A stage smaller than the canvas shows all of it, smoothly scaled down;
+    // so does a dense screen (a phone's) where the whole scale would leave more than a
+    // fifth of the room unused: there the screen fills the room, smoothly scaled, as
+    // its device pixels are too small for the smoothing to show and a whole scale would
+    // make the text too small to read.
     // Only the stage's size counts: the canvas lies above the page's layout. A transform
     // places it, as lengths of the layout would be rounded to 1/64 of a CSS pixel, which
     // is not a whole number of device pixels at every ratio.
@@ -34,14 +38,16 @@
         const across = Math.round(box.width * ratio);
         const down = Math.round(box.height * ratio);
         const room = Math.min(across / canvas.width, down / canvas.height);
-        const scale = room >= 1 ? Math.floor(room) : room;
+        const whole = Math.floor(room);
+        const smooth = whole < 1 || (ratio >= 2 && whole < 0.8 * room);
+        const scale = smooth ? room : whole;
         const left = Math.floor((across - canvas.width * scale) / 2);
         const top = Math.floor((down - canvas.height * scale) / 2);
         canvas.style.width = canvas.width + 'px';
         canvas.style.height = canvas.height + 'px';
         canvas.style.transform = 'translate(' + left / ratio + 'px, ' + top / ratio + 'px) scale(' +
                                  scale / ratio + ')';
-        canvas.classList.toggle('smooth', room < 1);
+        canvas.classList.toggle('smooth', smooth);
     }
     window.addEventListener('resize', fit);
     if (window.ResizeObserver) new ResizeObserver(fit).observe(stage);

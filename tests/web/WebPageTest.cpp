@@ -538,18 +538,26 @@ TEST_P(WebPage, OnAPhoneATapEndsTheMarquee) {
     EXPECT_TRUE(waitFor([&] { return playOffered(); }, 2s));
 }
 
-// Every viewport shows the whole 80 x 25 screen, centred, each canvas pixel the same
-// whole number of device pixels (the largest that fits), whatever the pixel ratio.
+// Every viewport shows the whole 80 x 25 screen, centred. Each canvas pixel is the same
+// whole number of device pixels (the largest that fits), whatever the pixel ratio; only a
+// dense screen (a phone's, ratio 2 or more) where that would leave more than a fifth of
+// the room unused fills the room instead, smoothly scaled, as does a room smaller than
+// the canvas.
 TEST_P(WebPage, TheWholeScreenFitsEveryViewportWithoutSeams) {
     const std::vector<std::uint8_t> picture = pictureCells(*builtSite() / "ZOVIVAV.DAT");
-    const TabSetup viewports[] = {
-        {390, 844, 3, true, false},     {844, 390, 3, true, false},
-        {360, 740, 2, true, false},     {800, 600, 1, false, false},
-        {800, 600, 1.25, false, false}, {800, 600, 1.5, false, false},
-        {800, 600, 1.75, false, false}, {800, 600, 2, false, false},
-        {800, 600, 3, false, false},    {1920, 1080, 1, false, false},
+    struct Viewport {
+        TabSetup setup;
+        bool fills;  // the screen fills the room, smoothly scaled
     };
-    for (const TabSetup& setup : viewports) {
+    const Viewport viewports[] = {
+        {{390, 844, 3, true, false}, true},      {{844, 390, 3, true, false}, true},
+        {{360, 740, 2, true, false}, false},     {{800, 600, 1, false, false}, false},
+        {{800, 600, 1.25, false, false}, false}, {{800, 600, 1.5, false, false}, false},
+        {{800, 600, 1.75, false, false}, false}, {{800, 600, 2, false, false}, false},
+        {{800, 600, 3, false, false}, false},    {{1920, 1080, 1, false, false}, false},
+        {{500, 300, 1, false, false}, true},
+    };
+    for (const auto& [setup, fills] : viewports) {
         SCOPED_TRACE(std::to_string(setup.width) + "x" + std::to_string(setup.height) + " at " +
                      std::to_string(setup.pixelRatio));
         open({}, setup);
@@ -558,10 +566,17 @@ TEST_P(WebPage, TheWholeScreenFitsEveryViewportWithoutSeams) {
         const double ratio = setup.pixelRatio;
         const int across = int(std::lround(setup.width * ratio));
         const int down = int(std::lround(setup.height * ratio));
-        const int scale = std::min(across / 640, down / 400);
-        ASSERT_GE(scale, 1);
-        EXPECT_NEAR(box.width * ratio, 640 * scale, 0.5);
-        EXPECT_NEAR(box.height * ratio, 400 * scale, 0.5);
+        const double room = std::min(across / 640.0, down / 400.0);
+        const int scale = int(room);
+        if (fills) {
+            // As large as the room allows: the limiting side within a device pixel of it.
+            EXPECT_NEAR(box.width * ratio, 640 * room, 1.0);
+            EXPECT_NEAR(box.height * ratio, 400 * room, 1.0);
+        } else {
+            ASSERT_GE(scale, 1);
+            EXPECT_NEAR(box.width * ratio, 640 * scale, 0.5);
+            EXPECT_NEAR(box.height * ratio, 400 * scale, 0.5);
+        }
         EXPECT_GE(box.left, 0);
         EXPECT_GE(box.top, 0);
         EXPECT_LE(box.left + box.width, setup.width + 0.01);
@@ -569,8 +584,6 @@ TEST_P(WebPage, TheWholeScreenFitsEveryViewportWithoutSeams) {
         EXPECT_NEAR(box.left * 2 + box.width, setup.width, 2 / ratio) << "centred across";
         EXPECT_NEAR(box.top * 2 + box.height, setup.height, 2 / ratio) << "centred down";
 
-        // The screenshot, read as canvas pixels of `scale` x `scale` device pixels each:
-        // all the artwork but the title's row, every pixel of it.
         const auto image = [&] {
             const fs::path file = fs::temp_directory_path() /
                                   ("oxu-page-shot-" + std::to_string(::getpid()) + ".png");
@@ -582,8 +595,33 @@ TEST_P(WebPage, TheWholeScreenFitsEveryViewportWithoutSeams) {
         ASSERT_TRUE(image);
         ASSERT_EQ(image->width(), across);
         ASSERT_EQ(image->height(), down);
-        const int left = int(std::lround(box.left * ratio)),
-                  top = int(std::lround(box.top * ratio));
+        const double left = box.left * ratio, top = box.top * ratio;
+        if (fills) {
+            // Smoothly scaled: the middle of every cell of one colour (a blank or a full
+            // block) in the artwork's colour, so every cell stands where it should.
+            int solid = 0;
+            for (int row = 0; row < 25; ++row) {
+                if (row == 20) continue;  // the title's row
+                for (int column = 0; column < 80; ++column) {
+                    const std::size_t i = std::size_t(row * 80 + column) * 2;
+                    const std::uint8_t glyph = picture[i], attribute = picture[i + 1];
+                    const bool blank = glyph == 0x20 || glyph == 0 || glyph == 0xFF;
+                    if (!blank && glyph != 0xDB) continue;
+                    const Rgb expected = blank ? vgaColours[(attribute >> 4) & 0x07]
+                                               : vgaColours[attribute & 0x0F];
+                    const double scaleShown = box.width * ratio / 640;
+                    const int x = int(left + (column + 0.5) * cellWidth * scaleShown);
+                    const int y = int(top + (row + 0.5) * cellHeight * scaleShown);
+                    EXPECT_EQ(image->at(x, y), expected) << "cell " << row + 1 << "," << column + 1;
+                    ++solid;
+                }
+            }
+            EXPECT_GT(solid, 500) << "the artwork has many cells of one colour";
+            continue;
+        }
+        // The screenshot, read as canvas pixels of `scale` x `scale` device pixels each:
+        // all the artwork but the title's row, every pixel of it.
+        const int x0 = int(std::lround(left)), y0 = int(std::lround(top));
         CanvasPixels shown;
         shown.width = 640;
         for (int row = 0; row < 25; ++row)
@@ -592,10 +630,10 @@ TEST_P(WebPage, TheWholeScreenFitsEveryViewportWithoutSeams) {
         bool even = true;
         for (int y = 0; y < 400 && even; ++y)
             for (int x = 0; x < 640 && even; ++x) {
-                const Rgb c = image->at(left + x * scale, top + y * scale);
+                const Rgb c = image->at(x0 + x * scale, y0 + y * scale);
                 for (int dy = 0; dy < scale; ++dy)
                     for (int dx = 0; dx < scale; ++dx)
-                        even &= image->at(left + x * scale + dx, top + y * scale + dy) == c;
+                        even &= image->at(x0 + x * scale + dx, y0 + y * scale + dy) == c;
                 const std::size_t i = (std::size_t(y) * 640 + std::size_t(x)) * 4;
                 shown.rgba[i] = c.red, shown.rgba[i + 1] = c.green, shown.rgba[i + 2] = c.blue;
             }
