@@ -315,8 +315,7 @@ Parse parseSs3(std::string_view s, bool settle, std::size_t prefix) {
 
 Parse parseEscape(std::string_view s, bool settle, bool metaAllowed = true) {
     if (s.size() == 1)
-        return settle ? Parse{Status::Key, 1, escKey}
-                      : Parse{Status::Incomplete, 0, {}};
+        return settle ? Parse{Status::Key, 1, escKey} : Parse{Status::Incomplete, 0, {}};
     const auto next = std::uint8_t(s[1]);
     const std::size_t prefix = metaAllowed ? 0 : 1;  // the ESC before, read as Alt
     if (next == '[') return parseCsi(s, settle, prefix);
