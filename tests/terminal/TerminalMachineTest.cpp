@@ -232,6 +232,24 @@ TEST(TerminalMachine, DrawsDisplayMemoryWhenTheProgramWaits) {
     EXPECT_FALSE(vt.cursorVisible());
 }
 
+// A pause's wait sleeps until the time of day reads what it was given, and no longer
+// than until a key comes.
+TEST(TerminalMachine, AWaitLastsUntilItsTimeOfDayOrAKey) {
+    Pty pty;
+    auto m = openOn(pty, "\x1b[?62c");
+    const DosTime until = DosTime::fromHundredths(m->timeOfDay().hundredthsOfDay() + 5);
+    m->idle(until);
+    EXPECT_GE(hundredthsUntil(until, m->timeOfDay()), 0) << "the clock reads its time";
+
+    // Half a minute away: the key ends the wait.
+    const DosTime later = DosTime::fromHundredths(m->timeOfDay().hundredthsOfDay() + 3000);
+    auto waiting = std::async(std::launch::async, [&] { m->idle(later); });
+    pty.send("a");
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "still waiting with a key typed";
+    EXPECT_EQ(m->keysWaiting(), 1u);
+}
+
 TEST(TerminalMachine, KeysFromTheTerminalFillTheBiosBuffer) {
     Pty pty;
     auto m = openOn(pty, "\x1b[?62c");
