@@ -4,8 +4,8 @@
 //   - on the simulated PC's exact clock (a reading every hundredth, each the
 //     single-precision value of the time of day), for runs started at midnight, at
 //     10:00 and at 20:00, where the readings step by finer or coarser parts of a second;
-//   - in a real run of PROGRAM on a pseudo-terminal that answers like a terminal with a
-//     settable palette, read back through libvterm, Esc typed after ESC_AFTER seconds.
+//   - in a real run of PROGRAM on a pseudo-terminal that answers as xterm does in palette
+//     mode, read back through libvterm, Esc typed after ESC_AFTER seconds.
 //   usage: intro_timeline PROGRAM [ESC_AFTER]   (in the directory that holds the picture)
 #include <pty.h>
 #include <sys/wait.h>
@@ -24,6 +24,7 @@
 #include <vterm.h>
 
 #include "PtyRead.h"
+#include "XtermAnswers.h"
 #include "frame/Program.h"
 #include "intro/IntroSequence.h"
 #include "simulation/SimulatedPc.h"
@@ -71,16 +72,6 @@ Timeline simulatedRun(const std::vector<std::uint8_t>& picture, std::int64_t sta
         if (credits == 0 && s.text(1, 10) == "artwork by") credits = s.start;
     t.sweep = credits - sweepStart;
     return t;
-}
-
-// A terminal that draws the measured glyphs one cell wide and repeats a glyph; it
-// reports its colours and shows the probed entry as it was set: palette mode.
-std::string replies() {
-    std::string r = "\x1b[1;1R";
-    for (int i = 0; i <= 16; ++i)
-        r += "\x1b]4;" + std::to_string(i) + ";rgb:0000/0000/0000\x1b\\";
-    return r + "\x1b[1;2R\x1b[1;3R\x1b[1;6R\x1b]4;1;rgb:cdcd/0101/0000\x1b\\\x1b[?2026;0$y" +
-           "\x1b[?62;22c";
 }
 
 struct Update {
@@ -156,8 +147,8 @@ void realRun(const char* program, double escAfter) {
             }
             if (!credits && rowText(0, 0, 25) == "artwork by fen mirow [oxu]") credits = at;
         }
-        if (!answered && all.find("\x1b[c") != std::string::npos) {
-            const std::string r = replies();
+        if (!answered && all.find(oxu::bench::lastQuestion) != std::string::npos) {
+            const std::string r = oxu::bench::xtermAnswers(true);
             if (::write(master, r.data(), r.size()) < 0) return;
             answered = true;
         }

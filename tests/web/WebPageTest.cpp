@@ -735,8 +735,10 @@ TEST_P(WebPage, LessMotionShowsTheArtworkStillAndAPlayControl) {
     Tab& page = open({}, {}, true);
     ASSERT_TRUE(waitFor([&] { return marked("oxu-still"); }, 10s, 10ms)) << "no still";
     EXPECT_TRUE(playOffered("Play"));
-    // A second later (the title would have begun), still the artwork, row 21 too.
-    std::this_thread::sleep_for(1s);
+    // The machine then waits with no timer: nothing but the visitor can start the intro.
+    ASSERT_TRUE(waitFor([&] { return bool(page.evaluate("Module.idleUntilVisitor === true")); },
+                        10s, 10ms))
+        << "the still does not wait for the visitor alone";
     EXPECT_TRUE(showsTheArtwork(readCanvas(page), picture, true));
     EXPECT_NE(screenText().find("artwork by fen mirow [oxu]"), std::string::npos);
     page.evaluate("document.getElementById('play').click()");
