@@ -32,9 +32,9 @@ TerminalCaps castTerminalCaps() {
     description.utf8 = true;
     description.repeat = true;
     // The start's round as such a terminal answers it: the cursor at the top left, each
-    // measured glyph one cell wide, and the repeat drawing its glyph twice more.
+    // measured glyph one cell wide, and the repeat drawing each glyph tried twice more.
     QueryReplies replies;
-    replies.cursorReports = {{1, 1}, {1, 2}, {1, 3}, {1, 6}};
+    replies.cursorReports = {{1, 1}, {1, 2}, {1, 3}, {1, 6}, {1, 9}};
     replies.deviceAttributes = true;
     TerminalCaps caps = decideCaps(description, replies, std::nullopt);
     caps.columns = screenColumns;

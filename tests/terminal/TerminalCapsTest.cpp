@@ -260,24 +260,34 @@ TEST(TerminalCaps, TheRepeatIsUsedWhereItWasSeenToWork) {
         bool utf8;
         std::string reports;
         bool used;
+        bool beyondAscii;  // a box glyph repeated too
     };
     const Case cases[] = {
-        {"after the glyphs", true, true, "\x1b[3;7R\x1b[1;2R\x1b[1;3R\x1b[1;6R", true},
-        {"after glyphs drawn wide", true, true, "\x1b[3;7R\x1b[1;3R\x1b[1;5R\x1b[1;8R", true},
-        {"not repeated", true, true, "\x1b[3;7R\x1b[1;2R\x1b[1;3R\x1b[1;4R", false},
-        {"ASCII only", true, false, "\x1b[3;7R\x1b[1;4R", true},
-        {"ASCII only, not repeated", true, false, "\x1b[3;7R\x1b[1;2R", false},
-        {"no report", true, true, "\x1b[3;7R\x1b[1;2R\x1b[1;3R", false},
-        {"terminfo names none", false, false, "\x1b[3;7R\x1b[1;4R", false},
+        {"after the glyphs", true, true, "\x1b[3;7R\x1b[1;2R\x1b[1;3R\x1b[1;6R\x1b[1;9R", true,
+         true},
+        {"only ASCII repeated (tmux)", true, true, "\x1b[3;7R\x1b[1;2R\x1b[1;3R\x1b[1;6R\x1b[1;7R",
+         true, false},
+        {"after glyphs drawn wide", true, true, "\x1b[3;7R\x1b[1;3R\x1b[1;5R\x1b[1;8R\x1b[1;11R",
+         true, true},
+        {"not repeated", true, true, "\x1b[3;7R\x1b[1;2R\x1b[1;3R\x1b[1;4R\x1b[1;5R", false, false},
+        {"the box glyph's try not reported", true, true, "\x1b[3;7R\x1b[1;2R\x1b[1;3R\x1b[1;6R",
+         true, false},
+        {"ASCII only", true, false, "\x1b[3;7R\x1b[1;4R", true, false},
+        {"ASCII only, not repeated", true, false, "\x1b[3;7R\x1b[1;2R", false, false},
+        {"no report", true, true, "\x1b[3;7R\x1b[1;2R\x1b[1;3R", false, false},
+        {"terminfo names none", false, false, "\x1b[3;7R\x1b[1;4R", false, false},
     };
     for (const Case& k : cases) {
         TerminalDescription d;
         d.repeat = k.named;
         d.utf8 = k.utf8;
-        EXPECT_EQ(capabilityQuery(d).find("-\x1b[2b\x1b[6n") != std::string::npos, k.named)
-            << k.name;
+        const std::string q = capabilityQuery(d);
+        EXPECT_EQ(q.find("-\x1b[2b\x1b[6n") != std::string::npos, k.named) << k.name;
+        EXPECT_EQ(q.find("\u2550\x1b[2b\x1b[6n") != std::string::npos, k.named && k.utf8) << k.name;
         const QueryReplies r = parseReplies(k.reports + deviceAttributes, true);
-        EXPECT_EQ(decideCaps(d, r, std::nullopt).renderer.repeat, k.used) << k.name;
+        const RendererOptions o = decideCaps(d, r, std::nullopt).renderer;
+        EXPECT_EQ(o.repeat, k.used) << k.name;
+        EXPECT_EQ(o.repeatBeyondAscii, k.beyondAscii) << k.name;
     }
 }
 

@@ -273,14 +273,17 @@ TEST(VtRenderer, RunsOfOneGlyphAreRepeatedWhereTheTerminalCan) {
     }
     struct Case {
         bool repeat;
+        bool beyondAscii;  // the terminal repeats glyphs outside ASCII too
         bool trusted;
         bool lineRepeated;
         bool textRepeated;
     };
-    for (const Case& k : {Case{true, true, true, true}, Case{true, false, false, true},
-                          Case{false, true, false, false}}) {
+    for (const Case& k :
+         {Case{true, true, true, true, true}, Case{true, true, false, false, true},
+          Case{true, false, true, false, true}, Case{false, true, true, false, false}}) {
         RendererOptions o;
         o.repeat = k.repeat;
+        o.repeatBeyondAscii = k.beyondAscii;
         o.trustGlyphWidths = k.trusted;
         VtRenderer renderer(o, 80, 25);
         VtermTerminal vt(80, 25);
@@ -290,9 +293,9 @@ TEST(VtRenderer, RunsOfOneGlyphAreRepeatedWhereTheTerminalCan) {
         EXPECT_EQ(bytes.find("\u2500\x1b[") != std::string::npos &&
                       bytes.find("\u2500\x1b[79b") != std::string::npos,
                   k.lineRepeated)
-            << k.repeat << k.trusted;
+            << k.repeat << k.beyondAscii << k.trusted;
         EXPECT_EQ(bytes.find("=\x1b[39b") != std::string::npos, k.textRepeated)
-            << k.repeat << k.trusted;
+            << k.repeat << k.beyondAscii << k.trusted;
     }
 }
 
@@ -550,6 +553,7 @@ TEST(VtRenderer, RandomEditsKeepTheTerminalEqualToTheDisplay) {
         o.borderSlot = seed % 2 == 0;
         o.backgroundColourErase = seed % 7 != 0;
         o.repeat = seed % 4 != 3;
+        o.repeatBeyondAscii = seed % 3 != 2;
         o.trustGlyphWidths = seed % 6 == 1;
         if (o.colours == ColourMode::Palette && seed % 8 == 0) {
             o.paletteSequence = PaletteSequence::LinuxConsole;

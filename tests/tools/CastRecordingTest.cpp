@@ -203,14 +203,14 @@ TEST(CastRecording, IsByteForByteWhatTheTerminalMachineSendsSuchATerminal) {
     auto opening =
         std::async(std::launch::async, [&] { return std::make_unique<TerminalMachine>(options); });
     // The round of questions, answered as the cast's terminal answers them: the cursor
-    // at the top left, the measured glyphs one cell wide, the repeat drawing twice more.
+    // at the top left, the measured glyphs one cell wide, each repeat drawing twice more.
     std::string sent;
     while (sent.find("\x1b[c") == std::string::npos) {
         pollfd p{master, POLLIN, 0};
         ASSERT_GT(::poll(&p, 1, 5000), 0) << "no questions came";
         sent += readAvailable(master);
     }
-    const std::string answers = "\x1b[1;1R\x1b[1;2R\x1b[1;3R\x1b[1;6R\x1b[?64;1;2;6;22c";
+    const std::string answers = "\x1b[1;1R\x1b[1;2R\x1b[1;3R\x1b[1;6R\x1b[1;9R\x1b[?64;1;2;6;22c";
     ASSERT_EQ(::write(master, answers.data(), answers.size()), ssize_t(answers.size()));
     std::unique_ptr<TerminalMachine> machine = opening.get();
     EXPECT_EQ(machine->caps().renderer, castTerminalCaps().renderer);

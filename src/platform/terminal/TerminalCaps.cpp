@@ -101,6 +101,8 @@ void sortColourReply(std::string_view body, QueryReplies& r) {
 // which is of ambiguous width and drawn wide where ambiguous glyphs are taken as East
 // Asian, and a smiley, which a terminal with emoji fonts may draw as a picture.
 constexpr const char* measuredGlyphs[] = {"\u2591", "\u263a"};
+// A glyph of the artwork's frames, whose runs the repeat draws.
+constexpr const char* repeatedBoxGlyph = "\u2550";
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -169,6 +171,12 @@ std::string capabilityQuery(const TerminalDescription& d) {
         q += '-';
         q += vt::repeat(2);
         q += vt::cursorPositionQuery;
+        // Some terminals (tmux) repeat only ASCII: the repeat is tried on a box glyph too.
+        if (d.utf8) {
+            q += repeatedBoxGlyph;
+            q += vt::repeat(2);
+            q += vt::cursorPositionQuery;
+        }
     }
     if (!d.utf8 && !d.repeat) q += vt::cursorPositionQuery;
     if (!d.linuxConsole) {
@@ -283,12 +291,31 @@ bool paletteChangeSeen(const QueryReplies& replies) {
     return true;
 }
 
+namespace {
+
+// Whether the repeat tried before cursor report `at` drew its glyph twice more: three
+// cells on from where the try began (the top left, or where the report before it left
+// the cursor).
+bool repeatTrySeen(const QueryReplies& replies, std::size_t at) {
+    if (replies.cursorReports.size() <= at) return false;
+    const auto [row, column] = at > 1 ? replies.cursorReports[at - 1] : std::pair{1, 1};
+    return replies.cursorReports[at] == std::pair{row, column + 3};
+}
+
+// The cursor report after the ASCII repeat's try (the box glyph's follows it).
+std::size_t asciiRepeatReport(const TerminalDescription& description) {
+    return description.utf8 ? std::size(measuredGlyphs) + 1 : 1;
+}
+
+}  // namespace
+
 bool repeatSeen(const TerminalDescription& description, const QueryReplies& replies) {
-    const std::size_t at = description.utf8 ? std::size(measuredGlyphs) + 1 : 1;
-    if (!description.repeat || replies.cursorReports.size() <= at) return false;
-    // Three cells on from where the glyphs left the cursor: one drawn, two repeated.
-    const int from = at > 1 ? replies.cursorReports[at - 1].second : 1;
-    return replies.cursorReports[at] == std::pair{1, from + 3};
+    return description.repeat && repeatTrySeen(replies, asciiRepeatReport(description));
+}
+
+bool repeatBeyondAsciiSeen(const TerminalDescription& description, const QueryReplies& replies) {
+    return description.repeat && description.utf8 && repeatSeen(description, replies) &&
+           repeatTrySeen(replies, asciiRepeatReport(description) + 1);
 }
 
 bool glyphWidthsSeenNarrow(const TerminalDescription& description, const QueryReplies& replies) {
@@ -359,6 +386,7 @@ TerminalCaps decideCaps(const TerminalDescription& description, const QueryRepli
     caps.renderer.synchronizedOutput = replies.synchronizedOutput.value_or(false);
     caps.renderer.backgroundColourErase = description.backgroundColourErase;
     caps.renderer.repeat = repeatSeen(description, replies);
+    caps.renderer.repeatBeyondAscii = repeatBeyondAsciiSeen(description, replies);
     caps.renderer.trustGlyphWidths = glyphWidthsSeenNarrow(description, replies);
     return caps;
 }

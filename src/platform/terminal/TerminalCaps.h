@@ -68,8 +68,10 @@ std::optional<std::string> canonicalColour(std::string_view text);
 // Whether the palette change that the round made was seen: the probed entry read back
 // in the colour that was set.
 bool paletteChangeSeen(const QueryReplies& replies);
-// Whether the repeat that terminfo names drew its glyph again (the round tries it).
+// Whether the repeat that terminfo names drew its glyph again (the round tries it on an
+// ASCII glyph, and in UTF-8 on a box glyph too: tmux repeats only ASCII).
 bool repeatSeen(const TerminalDescription& description, const QueryReplies& replies);
+bool repeatBeyondAsciiSeen(const TerminalDescription& description, const QueryReplies& replies);
 // Whether the glyphs that the round measured each took one cell.
 bool glyphWidthsSeenNarrow(const TerminalDescription& description, const QueryReplies& replies);
 

@@ -332,9 +332,11 @@ void VtRenderer::drawRow(int row) {
             }
         }
         // A run of the same glyph in the same colours, drawn with one REP where that
-        // is shorter. A glyph of uncertain width is never repeated.
+        // is shorter. A glyph of uncertain width is never repeated, nor one outside ASCII
+        // where the terminal repeats only ASCII.
         int more = 0;
-        if (options_.repeat && (want.glyph < 0x80 || options_.trustGlyphWidths)) {
+        if (options_.repeat &&
+            (want.glyph < 0x80 || (options_.repeatBeyondAscii && options_.trustGlyphWidths))) {
             while (c + 1 + more < width_ && wanted(row, c + 1 + more).glyph == want.glyph &&
                    wanted(row, c + 1 + more).pen == want.pen)
                 ++more;

@@ -41,7 +41,8 @@ struct RendererOptions {
     // Every non-ASCII glyph is known to take one cell: no cursor placing after it.
     bool trustGlyphWidths = false;
     PaletteSequence paletteSequence = PaletteSequence::Osc4;
-    bool repeat = false;  // REP (CSI n b) may draw a run of one glyph in one colour
+    bool repeat = false;  // REP (CSI n b) may draw a run of one ASCII glyph in one colour
+    bool repeatBeyondAscii = false;  // ... and of any other glyph (with trusted widths)
     // Palette mode: the mode in which the last update shows the colours it keeps, as
     // the terminal's own palette comes back right after it.
     ColourMode handBackColours = ColourMode::Direct;

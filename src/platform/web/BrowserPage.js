@@ -14,8 +14,8 @@
 //   Module.onStill()         the artwork stands before the first run; playAgain() plays
 //   Module.onScreenText(t)   the screen's text as it stands now, lines ended by newlines
 //   Module.onNews(text)      a text that has come to count on the screen, said once
-// and may read Module.idleUntilVisitor: true while the machine waits with no timer, so
-// that only a key, a tap or Play can move it on.
+// and may read Module.waitsForVisitor: true while the machine waits for a key or for
+// Play, which only the visitor can give.
 mergeInto(LibraryManager.library, {
     $OxuPage: {
         context: null,
@@ -27,7 +27,7 @@ mergeInto(LibraryManager.library, {
         framesShown: 0,
 
         wake: function() {
-            Module.idleUntilVisitor = false;
+            Module.waitsForVisitor = false;
             if (OxuPage.timer !== null) clearTimeout(OxuPage.timer);
             OxuPage.timer = null;
             const wakeUp = OxuPage.wakeUp;
@@ -106,11 +106,11 @@ mergeInto(LibraryManager.library, {
     },
 
     oxu_page_wait__deps: ['$OxuPage'],
-    oxu_page_wait: function(milliseconds) {
+    oxu_page_wait: function(milliseconds, forVisitor) {
         return Asyncify.handleSleep(function(wakeUp) {
             OxuPage.wakeUp = wakeUp;
-            // Waiting on nothing but the visitor: no timer will wake the machine.
-            Module.idleUntilVisitor = milliseconds < 0;
+            // Only a key, a tap or Play moves the machine on; a timer only redraws a blink.
+            Module.waitsForVisitor = !!forVisitor;
             if (milliseconds >= 0) {
                 OxuPage.timer = setTimeout(function() {
                     OxuPage.timer = null;
