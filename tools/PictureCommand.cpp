@@ -17,7 +17,7 @@ int runPictureCommand(std::span<const std::string> args, std::ostream& err) {
     try {
         const DecodedPicture picture = decodePicture(readFileBytes(args[0]));
         if (picture.bytesPresent < picture.bytesAnnounced)
-            err << "oxu-record: " << args[0] << ": warning: header announces "
+            err << "oxu-record: " << printable(args[0]) << ": warning: header announces "
                 << picture.bytesAnnounced << " bytes, the file holds " << picture.bytesPresent
                 << "\n";
         const Cp437Font font = UnifontFont::load(UnifontFont::defaultPath()).cp437Font();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/GifAnimation.h"
+#include "tools/ToolError.h"
 
 namespace oxu::tools {
 namespace {
@@ -38,10 +39,7 @@ bool accepts(RecordCommand command, Option option) {
 }
 
 std::string quoted(std::string_view text) {
-    std::string out(1, '\'');
-    out.append(text);
-    out += '\'';
-    return out;
+    return "'" + printable(text) + "'";
 }
 
 // Seconds from the start of the run, taken to the nearest hundredth.
