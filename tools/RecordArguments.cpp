@@ -213,6 +213,8 @@ ParsedArguments parseRecordArguments(RecordCommand command, std::span<const std:
         parsed.error = "the moment is missing: --at SECONDS";
     } else if (!output) {
         parsed.error = "the output file is missing";
+    } else if (output->empty()) {
+        parsed.error = "the output file name is empty";
     } else {
         arguments.output = *output;
     }

@@ -66,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"LoopOfACast", {"cast", "--loop", "out.cast"}, "'--loop'"},
         BadArguments{"EmptyPictureName", {"cast", "--picture=", "out.cast"}, "--picture"},
         BadArguments{"NoOutput", {"gif"}, "output file"},
+        BadArguments{"EmptyOutputName", {"cast", ""}, "output file name is empty"},
         BadArguments{"TwoOutputs", {"gif", "a.gif", "b.gif"}, "'b.gif'"},
         // Control bytes are shown escaped: the message stays one line and sends the
         // terminal no sequence of the argument's.
