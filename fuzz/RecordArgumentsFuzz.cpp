@@ -22,7 +22,7 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace oxu::tools;
     if (size == 0) return 0;
-    const auto command = RecordCommand(data[0] % 3);
+    const auto command = RecordCommand(data[0] % 4);
     std::vector<std::string> words;
     std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
     while (!rest.empty()) {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/BlinkPhase.h"
+#include "tools/AnimationFrames.h"
 #include "tools/GifEncoder.h"
 #include "tools/PictureRenderer.h"
 
@@ -16,116 +16,12 @@ namespace {
 
 using platform::Rgb;
 
-std::array<Rgb, 16> coloursOf(const PaletteRegisters& palette) {
-    std::array<Rgb, 16> colours;
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        colours[i] = platform::egaToRgb(palette[i]);
-    return colours;
-}
+static_assert(GifEncoder::transparentIndex == keptIndex);
 
-bool hasBlinkingCell(const ScreenCells& cells) {
-    return std::any_of(cells.begin(), cells.end(),
-                       [](const PictureCell& c) { return (c.attribute & 0x80) != 0; });
-}
-
-// One image of the animation: the changed rectangle at the output's scale.
+// One GIF image: an image of the animation and how long it stands.
 struct Frame {
-    Hundredths start;
-    int left = 0, top = 0, width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;
-    PaletteRegisters colours{};
-    bool transparency = true;
+    AnimationFrame image;
     int delay = 0;
-};
-
-// Follows the display from moment to moment and makes the image that brings the
-// animation from what it showed to what the display shows now.
-class FrameMaker {
-  public:
-    FrameMaker(const Cp437Font& font, int scale)
-        : font_(font),
-          scale_(scale),
-          shown_(renderedWidth, renderedHeight),
-          next_(renderedWidth, renderedHeight) {}
-
-    // False when the display looks as it did.
-    bool next(const ShownScreen& screen, BlinkPhase phase, Hundredths moment, Frame& frame) {
-        const std::array<Rgb, 16> colours = coloursOf(screen.palette);
-        const bool first = !started_;
-        std::array<bool, 16> recoloured{};
-        for (std::size_t i = 0; i < 16; ++i)
-            recoloured[i] = first || colours[i] != colours_[i];
-        const bool phaseChanged = first || phase != phase_;
-
-        changed_.clear();
-        for (int row = 1; row <= screenRows; ++row) {
-            for (int column = 1; column <= screenColumns; ++column) {
-                const std::size_t i = cellIndex(row, column);
-                const PictureCell& now = screen.cells[i];
-                const bool looksTheSame =
-                    !first && now == cells_[i] && !(phaseChanged && (now.attribute & 0x80)) &&
-                    !recoloured[now.attribute & 0x0F] && !recoloured[(now.attribute >> 4) & 7];
-                if (looksTheSame) continue;
-                drawCell(next_, row, column, now, font_, phase);
-                const int left = (column - 1) * glyphWidth, top = (row - 1) * glyphHeight;
-                for (int y = top; y < top + glyphHeight; ++y) {
-                    std::uint8_t* shown = shown_.row(y);
-                    const std::uint8_t* drawn = next_.row(y);
-                    for (int x = left; x < left + glyphWidth; ++x) {
-                        // The animation shows colours_[shown[x]]: a pixel whose new
-                        // index has that colour need not be drawn, but takes the index,
-                        // so that a later change of either register is followed.
-                        const bool differs = first || colours[drawn[x]] != colours_[shown[x]];
-                        shown[x] = drawn[x];
-                        if (differs) changed_.push_back({x, y});
-                    }
-                }
-            }
-        }
-        started_ = true;
-        cells_ = screen.cells;
-        colours_ = colours;
-        phase_ = phase;
-        if (changed_.empty()) return false;
-
-        int minX = renderedWidth, minY = renderedHeight, maxX = -1, maxY = -1;
-        for (const Pixel& p : changed_) {
-            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-        }
-        frame.start = moment;
-        frame.colours = screen.palette;
-        frame.transparency = !first;
-        frame.left = minX * scale_;
-        frame.top = minY * scale_;
-        frame.width = (maxX - minX + 1) * scale_;
-        frame.height = (maxY - minY + 1) * scale_;
-        frame.pixels.assign(std::size_t(frame.width) * std::size_t(frame.height),
-                            GifEncoder::transparentIndex);
-        for (const Pixel& p : changed_) {
-            const std::uint8_t index = shown_.at(p.x, p.y);
-            const int x = (p.x - minX) * scale_, y = (p.y - minY) * scale_;
-            for (int dy = 0; dy < scale_; ++dy)
-                std::fill_n(frame.pixels.begin() + std::ptrdiff_t(y + dy) * frame.width + x, scale_,
-                            index);
-        }
-        return true;
-    }
-
-  private:
-    struct Pixel {
-        int x, y;
-    };
-
-    const Cp437Font& font_;
-    int scale_;
-    bool started_ = false;
-    ScreenCells cells_{};
-    std::array<Rgb, 16> colours_{};
-    BlinkPhase phase_ = BlinkPhase::Shown;
-    IndexImage shown_;            // the indices the animation shows
-    IndexImage next_;             // scratch for the cells being drawn anew
-    std::vector<Pixel> changed_;  // the pixels that look different now
 };
 
 // Encodes the images in batches, each batch on all cores at once, and appends them in
@@ -134,13 +30,14 @@ class ImageQueue {
   public:
     ImageQueue(const GifEncoder& encoder, std::string& file) : encoder_(encoder), file_(file) {}
 
-    void push(Frame frame) {
-        if (pending_) queue(frame.start - pendingFrame_.start);
-        pendingFrame_ = std::move(frame);
+    void push(AnimationFrame frame) {
+        if (pending_) queue(frame.start - pendingFrame_.image.start);
+        pendingFrame_.image = std::move(frame);
         pending_ = true;
     }
-    void finish(Hundredths lastHold) {
-        if (pending_) queue(lastHold);
+    // The animation ends at `end`: the last image stands until then.
+    void finish(Hundredths end) {
+        if (pending_) queue(end - pendingFrame_.image.start);
         pending_ = false;
         encodeBatch();
     }
@@ -156,9 +53,9 @@ class ImageQueue {
         // Longer than one image can stand: transparent single pixels carry the rest.
         while (left > 0) {
             Frame keep;
-            keep.width = keep.height = 1;
-            keep.pixels = {GifEncoder::transparentIndex};
-            keep.colours = batch_.back().colours;
+            keep.image.width = keep.image.height = 1;
+            keep.image.pixels = {keptIndex};
+            keep.image.colours = batch_.back().image.colours;
             keep.delay = int(std::min<std::int64_t>(left, maxGifDelay));
             left -= keep.delay;
             batch_.push_back(std::move(keep));
@@ -177,9 +74,9 @@ class ImageQueue {
                 workers.emplace_back([&, t] {
                     try {
                         for (std::size_t i = t; i < batch_.size(); i += threads) {
-                            const Frame& f = batch_[i];
+                            const AnimationFrame& f = batch_[i].image;
                             encoded[i] = encoder_.image({f.left, f.top, f.width, f.height, f.pixels,
-                                                         f.colours, f.delay, f.transparency});
+                                                         f.colours, batch_[i].delay, !f.first});
                         }
                     } catch (...) {
                         failures[t] = std::current_exception();
@@ -204,27 +101,14 @@ class ImageQueue {
 
 std::string animatedGif(const RecordedRun& run, const Cp437Font& font,
                         const GifSettings& settings) {
-    const std::vector<ShownScreen>& screens = run.screens;
     const GifEncoder encoder(renderedWidth * settings.scale, renderedHeight * settings.scale,
-                             screens.front().palette);
+                             run.screens.front().palette);
     std::string file = encoder.head(settings.loop);
-    FrameMaker maker(font, settings.scale);
     ImageQueue queue(encoder, file);
-    Frame frame;
-    for (std::size_t i = 0; i < screens.size(); ++i) {
-        const ShownScreen& screen = screens[i];
-        const bool last = i + 1 == screens.size();
-        // A screen replaced at the same moment was never seen.
-        if (!last && screens[i + 1].time <= screen.time) continue;
-        const bool blinks = !last && hasBlinkingCell(screen.cells);
-        for (Hundredths moment = screen.time; last || moment < screens[i + 1].time;
-             moment = nextBlinkChange(moment)) {
-            if (maker.next(screen, blinkPhaseAt(moment), moment, frame))
-                queue.push(std::move(frame));
-            if (!blinks) break;
-        }
-    }
-    queue.finish(settings.loop ? loopHold : Hundredths{0});
+    const Hundredths end =
+        forEachAnimationFrame(run, font, settings.scale, settings.loop ? loopHold : Hundredths{},
+                              [&](AnimationFrame&& frame) { queue.push(std::move(frame)); });
+    queue.finish(end);
     file += GifEncoder::trailer;
     return file;
 }

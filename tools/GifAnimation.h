@@ -6,20 +6,14 @@
 
 #include <string>
 
+#include "tools/AnimationFrames.h"
 #include "tools/Hundredths.h"
 #include "tools/IntroRecording.h"
 #include "tools/UnifontFont.h"
 
 namespace oxu::tools {
 
-struct GifSettings {
-    int scale = 1;      // each pixel a scale x scale square
-    bool loop = false;  // repeat forever, after holding the last screen loopHold
-};
-
-// How long a looping animation holds its last screen (the credits) before it starts
-// again. Played once, the last image stays.
-inline constexpr Hundredths loopHold{300};
+using GifSettings = AnimationSettings;
 
 // The whole file.
 std::string animatedGif(const RecordedRun& run, const Cp437Font& font, const GifSettings& settings);

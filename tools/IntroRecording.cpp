@@ -63,6 +63,7 @@ class CapturingPc final : public simulation::SimulatedPc {
         screen.palette = paletteRegisters();
         screen.border = border();
         screen.cursor = hardwareCursor();
+        screen.cursorShape = cursorShape();
         screen.cursorVisible = atEnd || cursorShape().visible();
         screens_.push_back(screen);
     }

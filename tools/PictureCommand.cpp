@@ -14,20 +14,36 @@ int runPictureCommand(std::span<const std::string> args, std::ostream& err) {
         err << "usage: oxu-record picture FILE OUT.png\n";
         return 2;
     }
+    const std::string prefix = "oxu-record picture: ";
+    // The input must be a readable picture file, and the output writable: else a bad
+    // argument, named.
+    DecodedPicture picture;
     try {
-        const DecodedPicture picture = decodePicture(readFileBytes(args[0]));
-        if (picture.bytesPresent < picture.bytesAnnounced)
-            err << "oxu-record: " << printable(args[0]) << ": warning: header announces "
-                << picture.bytesAnnounced << " bytes, the file holds " << picture.bytesPresent
-                << "\n";
-        const Cp437Font font = UnifontFont::load(UnifontFont::defaultPath()).cp437Font();
-        writePng(args[1], renderScreen(picture.cells, font));
-    } catch (const UnfitInputFile& error) {
-        err << "oxu-record: " << error.what() << "\n";
-        return 2;
+        const std::vector<std::uint8_t> bytes = readFileBytes(args[0]);
+        try {
+            picture = decodePicture(bytes);
+        } catch (const ToolError& error) {
+            throw ToolError(printable(args[0]) + ": " + error.what());
+        }
     } catch (const ToolError& error) {
-        err << "oxu-record: " << error.what() << "\n";
+        err << prefix << error.what() << "\n";
+        return 2;
+    }
+    if (picture.bytesPresent < picture.bytesAnnounced)
+        err << prefix << printable(args[0]) << ": warning: header announces " << picture.bytesAnnounced
+            << " bytes, the file holds " << picture.bytesPresent << "\n";
+    Cp437Font font;
+    try {
+        font = UnifontFont::load(UnifontFont::defaultPath()).cp437Font();
+    } catch (const ToolError& error) {
+        err << prefix << error.what() << "\n";
         return 1;
+    }
+    try {
+        writePng(args[1], renderScreen(picture.cells, font));
+    } catch (const ToolError& error) {
+        err << prefix << error.what() << "\n";
+        return 2;
     }
     return 0;
 }

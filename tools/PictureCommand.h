@@ -7,8 +7,9 @@
 
 namespace oxu::tools {
 
-// args are the words after "picture". Returns the process exit code: 0 done, 1 failed,
-// 2 wrong arguments. Messages go to err.
+// args are the words after "picture". Returns the process exit code: 0 done, 1 no font
+// to draw with, 2 a bad argument (a missing, unreadable or wrong input file, an output
+// that cannot be written), with one line naming it. Messages go to err.
 int runPictureCommand(std::span<const std::string> args, std::ostream& err);
 
 }  // namespace oxu::tools

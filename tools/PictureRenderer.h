@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/EgaPalette.h"
+#include "platform/VgaCursor.h"
 #include "tools/BlinkPhase.h"
 #include "tools/IndexImage.h"
 #include "tools/PictureFile.h"
@@ -21,6 +22,16 @@ inline constexpr int renderedHeight = screenRows * glyphHeight;
 void drawCell(IndexImage& image, int row, int column, const PictureCell& cell,
               const Cp437Font& font, BlinkPhase phase);
 IndexImage drawIndices(const ScreenCells& cells, const Cp437Font& font, BlinkPhase phase);
+
+// The hardware cursor as it shows on a cell (row and column counted from 1): the lines
+// of its shape, drawn in the cell's foreground index (platform::cursorColourIndex).
+struct ShownCursor {
+    int row = 1;
+    int column = 1;
+    platform::CursorLines lines;
+};
+void drawCursor(IndexImage& image, const ScreenCells& cells, const PaletteRegisters& palette,
+                const ShownCursor& cursor);
 
 // The colours of the indices through the palette registers, each pixel made a
 // `scale` x `scale` square.

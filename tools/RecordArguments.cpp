@@ -1,7 +1,9 @@
 #include "tools/RecordArguments.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 #include "tools/GifAnimation.h"
 #include "tools/ToolError.h"
@@ -9,7 +11,7 @@
 namespace oxu::tools {
 namespace {
 
-enum class Option : std::uint8_t { At, Esc, Scale, Picture, Loop };
+enum class Option : std::uint8_t { At, Esc, Scale, Picture, NoPicture, Loop };
 
 struct KnownOption {
     Option option;
@@ -18,8 +20,11 @@ struct KnownOption {
 };
 
 constexpr KnownOption options[] = {
-    {Option::At, "--at", true},       {Option::Esc, "--esc", true},
-    {Option::Scale, "--scale", true}, {Option::Picture, "--picture", true},
+    {Option::At, "--at", true},
+    {Option::Esc, "--esc", true},
+    {Option::Scale, "--scale", true},
+    {Option::Picture, "--picture", true},
+    {Option::NoPicture, "--no-picture", false},
     {Option::Loop, "--loop", false},
 };
 
@@ -30,9 +35,10 @@ bool accepts(RecordCommand command, Option option) {
         case Option::Scale:
             return command != RecordCommand::Cast;
         case Option::Loop:
-            return command == RecordCommand::Gif;
+            return command == RecordCommand::Gif || command == RecordCommand::Webp;
         case Option::Esc:
         case Option::Picture:
+        case Option::NoPicture:
             return true;
     }
     return false;
@@ -92,6 +98,9 @@ std::string apply(RecordArguments& arguments, Option option, std::string_view na
             if (value.empty()) return std::string(name) + ": the file name is empty";
             arguments.picture = std::filesystem::path(value);
             return {};
+        case Option::NoPicture:
+            arguments.noPicture = true;
+            return {};
         case Option::Loop:
             arguments.loop = true;
             return {};
@@ -109,6 +118,8 @@ std::string_view commandName(RecordCommand command) {
             return "gif";
         case RecordCommand::Cast:
             return "cast";
+        case RecordCommand::Webp:
+            return "webp";
     }
     return "";
 }
@@ -122,7 +133,7 @@ std::string commandHelp(RecordCommand command) {
         case RecordCommand::Snapshot:
             text =
                 "usage: oxu-record snapshot --at SECONDS [--esc SECONDS] [--scale N] "
-                "[--picture FILE] OUT.png\n"
+                "[--picture FILE | --no-picture] OUT.png\n"
                 "The screen at one moment of the intro's run as a PNG: 8x16 glyphs, 640x400\n"
                 "pixels times N, the palette registers and the blink phase of that moment.\n"
                 "  --at SECONDS     the moment, counted from the start of the run (past its\n"
@@ -130,14 +141,23 @@ std::string commandHelp(RecordCommand command) {
             break;
         case RecordCommand::Gif:
             text =
-                "usage: oxu-record gif [--esc SECONDS] [--scale N] [--loop] [--picture FILE] "
+                "usage: oxu-record gif [--esc SECONDS] [--scale N] [--loop] [--picture FILE | "
+                "--no-picture] "
                 "OUT.gif\n"
                 "The whole run as an animated GIF with its own timing and colours, ending on\n"
                 "the credits.\n";
             break;
+        case RecordCommand::Webp:
+            text =
+                "usage: oxu-record webp [--esc SECONDS] [--scale N] [--loop] [--picture FILE | "
+                "--no-picture] "
+                "OUT.webp\n"
+                "The whole run as an animated WebP, every image exact (lossless), with its own\n"
+                "timing and colours, ending on the credits.\n";
+            break;
         case RecordCommand::Cast:
             text =
-                "usage: oxu-record cast [--esc SECONDS] [--picture FILE] OUT.cast\n"
+                "usage: oxu-record cast [--esc SECONDS] [--picture FILE | --no-picture] OUT.cast\n"
                 "The whole run as an asciicast v2 recording: the bytes the intro sends to an\n"
                 "80x25 terminal with direct colour and UTF-8, stamped with the run's clock.\n";
             break;
@@ -148,12 +168,13 @@ std::string commandHelp(RecordCommand command) {
     if (command != RecordCommand::Cast)
         text += "  --scale N        each pixel drawn N x N, N from 1 to " +
                 std::to_string(largestScale) + " (default 1)\n";
-    if (command == RecordCommand::Gif)
+    if (command == RecordCommand::Gif || command == RecordCommand::Webp)
         text += "  --loop           repeat forever, holding the credits " +
                 std::to_string(loopHold.count / 100) + " s (default: play once)\n";
     text +=
         "  --picture FILE   the artwork picture file (default: the one shipped with\n"
         "                   oxu-record); one that fails to load records the intro's report\n"
+        "  --no-picture     the run finds no picture file: it records the intro's report\n"
         "Seconds are taken to the hundredth; the run starts at 0.\n";
     return text;
 }
@@ -163,6 +184,7 @@ ParsedArguments parseRecordArguments(RecordCommand command, std::span<const std:
     RecordArguments& arguments = parsed.arguments;
     bool atGiven = false;
     bool optionsEnded = false;
+    std::vector<Option> given;
     std::optional<std::string> output;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view word = args[i];
@@ -191,6 +213,11 @@ ParsedArguments parseRecordArguments(RecordCommand command, std::span<const std:
             parsed.error = "unknown option " + quoted(name);
             return parsed;
         }
+        if (std::find(given.begin(), given.end(), known->option) != given.end()) {
+            parsed.error = "option " + quoted(name) + " given twice";
+            return parsed;
+        }
+        given.push_back(known->option);
         std::string_view value;
         if (!known->takesValue) {
             if (equals != std::string_view::npos) {
@@ -209,7 +236,9 @@ ParsedArguments parseRecordArguments(RecordCommand command, std::span<const std:
         if (!parsed.error.empty()) return parsed;
         atGiven = atGiven || known->option == Option::At;
     }
-    if (command == RecordCommand::Snapshot && !atGiven) {
+    if (arguments.picture && arguments.noPicture) {
+        parsed.error = "'--picture' and '--no-picture' together";
+    } else if (command == RecordCommand::Snapshot && !atGiven) {
         parsed.error = "the moment is missing: --at SECONDS";
     } else if (!output) {
         parsed.error = "the output file is missing";

@@ -1,4 +1,4 @@
-// The command line of the recording commands (snapshot, gif, cast): options in the
+// The command line of the recording commands (snapshot, gif, webp, cast): options in the
 // form "--name VALUE" or "--name=VALUE", then the output file. Parsing decides only;
 // it reads and runs nothing.
 #pragma once
@@ -14,7 +14,7 @@
 
 namespace oxu::tools {
 
-enum class RecordCommand : std::uint8_t { Snapshot, Gif, Cast };
+enum class RecordCommand : std::uint8_t { Snapshot, Gif, Webp, Cast };
 
 std::string_view commandName(RecordCommand command);
 // The text of "oxu-record COMMAND --help".
@@ -27,10 +27,11 @@ inline constexpr int largestScale = 8;
 struct RecordArguments {
     bool help = false;  // --help: nothing else is looked at
     std::optional<std::filesystem::path> picture;
+    bool noPicture = false;  // --no-picture: the run finds no picture file
     Hundredths esc = defaultEsc;
     Hundredths at;      // snapshot only, where it is required
-    int scale = 1;      // snapshot and gif
-    bool loop = false;  // gif
+    int scale = 1;      // snapshot, gif and webp
+    bool loop = false;  // gif and webp
     std::filesystem::path output;
 };
 

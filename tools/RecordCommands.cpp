@@ -1,6 +1,7 @@
 #include "tools/RecordCommands.h"
 
 #include "platform/InstalledFiles.h"
+#include "tools/AnimatedWebp.h"
 #include "tools/CastRecording.h"
 #include "tools/GifAnimation.h"
 #include "tools/IntroRecording.h"
@@ -13,15 +14,24 @@
 namespace oxu::tools {
 namespace {
 
-// The run's input: the picture file's bytes, or none when it cannot be read, so that
-// the intro meets a missing picture as it would on a disk without it. A picture that is
-// no regular file, or too large, is a bad argument (UnfitInputFile).
+// The run's input: the picture file's bytes, or none, so that the intro meets a missing
+// picture as it would on a disk without it: when asked to, or when the shipped picture is
+// not there. A picture named on the command line that cannot be read, and any picture
+// that is no regular file or too large, is a bad argument (UnfitInputFile).
 RunSettings runSettings(const RecordArguments& arguments, std::ostream& err) {
     RunSettings settings;
     settings.esc = arguments.esc;
-    const std::filesystem::path picture = arguments.picture.value_or(defaultPicturePath());
+    if (arguments.noPicture) return settings;
+    if (arguments.picture) {
+        try {
+            settings.picture = readFileBytes(*arguments.picture);
+        } catch (const ToolError& error) {
+            throw UnfitInputFile(error.what());
+        }
+        return settings;
+    }
     try {
-        settings.picture = readFileBytes(picture);
+        settings.picture = readFileBytes(defaultPicturePath());
     } catch (const UnfitInputFile&) {
         throw;
     } catch (const ToolError& error) {
@@ -41,6 +51,9 @@ void writeRecording(RecordCommand command, const RecordArguments& arguments, con
             return;
         case RecordCommand::Cast:
             writeFile(arguments.output, castText(run));
+            return;
+        case RecordCommand::Webp:
+            writeFile(arguments.output, animatedWebp(run, font, {arguments.scale, arguments.loop}));
             return;
     }
 }
@@ -75,9 +88,10 @@ int runRecordCommand(RecordCommand command, std::span<const std::string> args, s
     Cp437Font font{};
     RecordedRun run;
     try {
+        const RunSettings settings = runSettings(arguments, err);
         if (command != RecordCommand::Cast)
             font = UnifontFont::load(UnifontFont::defaultPath()).cp437Font();
-        run = recordIntro(runSettings(arguments, err));
+        run = recordIntro(settings);
     } catch (const UnfitInputFile& error) {
         err << prefix << error.what() << "\n";
         return 2;

@@ -1,4 +1,4 @@
-// "oxu-record snapshot|gif|cast ...": runs the intro on the simulated PC and writes
+// "oxu-record snapshot|gif|webp|cast ...": runs the intro on the simulated PC and writes
 // one recording of it.
 #pragma once
 

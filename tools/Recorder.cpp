@@ -18,6 +18,7 @@ struct Command {
 constexpr std::array commands = {
     Command{"snapshot", "the screen at one moment of the run, as a PNG"},
     Command{"gif", "the whole run as an animated GIF"},
+    Command{"webp", "the whole run as an animated WebP, a quarter of the GIF's size"},
     Command{"cast", "the whole run as an asciicast v2 terminal recording"},
     Command{"picture", "a picture file (80x25 cells) as a PNG"},
 };
@@ -58,6 +59,7 @@ int runRecorder(std::span<const std::string> args, std::ostream& out, std::ostre
     if (first == "snapshot") return runRecordCommand(RecordCommand::Snapshot, rest, out, err);
     if (first == "gif") return runRecordCommand(RecordCommand::Gif, rest, out, err);
     if (first == "cast") return runRecordCommand(RecordCommand::Cast, rest, out, err);
+    if (first == "webp") return runRecordCommand(RecordCommand::Webp, rest, out, err);
     if (first == "picture") {
         if (rest.size() == 1 && (rest[0] == "--help" || rest[0] == "-h")) {
             out << pictureHelp;

@@ -1,5 +1,6 @@
 // One moment of a recorded run as a picture: the screen shown then, in the colours of
-// the palette registers then, blinking cells in the phase they show then.
+// the palette registers then, blinking cells and the hardware cursor in the phase they
+// show then.
 #pragma once
 
 #include "tools/Hundredths.h"

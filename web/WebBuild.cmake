@@ -10,6 +10,11 @@ set(OXU_SITE_DIR ${PROJECT_BINARY_DIR}/site)
 
 # Exceptions carry every end of the program to its one catch.
 add_compile_options(-fexceptions)
+# The program names its source files (the places a report gives) by their paths in the
+# checkout, never by the folders it was built in: the site's bytes are the same from
+# any checkout.
+add_compile_options(-ffile-prefix-map=${PROJECT_BINARY_DIR}/=
+                    -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 add_link_options(-fexceptions)
 # Debian's emscripten finds its JavaScript modules only through NODE_PATH when node is
 # not Debian's own build.

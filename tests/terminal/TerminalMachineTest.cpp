@@ -614,10 +614,17 @@ TEST(TerminalMachine, TimeOfDayIsTheLocalClockInHundredths) {
         setenv("TZ", zone, 1);
         tzset();
         TerminalMachine m(o);
+        // The machine reads CLOCK_REALTIME; so does this test (time() may read a coarser
+        // clock that lags it by a tick, a second behind just after the boundary).
+        const auto realSeconds = [] {
+            timespec ts{};
+            clock_gettime(CLOCK_REALTIME, &ts);
+            return ts.tv_sec;
+        };
         for (int attempt = 0; attempt < 3; ++attempt) {
-            const std::time_t before = std::time(nullptr);
+            const std::time_t before = realSeconds();
             const DosTime t = m.timeOfDay();
-            if (std::time(nullptr) != before) continue;  // a second boundary in between
+            if (realSeconds() != before) continue;  // a second boundary in between
             std::tm local;
             localtime_r(&before, &local);
             EXPECT_EQ(t.hours, local.tm_hour) << zone;

@@ -12,24 +12,6 @@ namespace {
 
 using namespace testing;
 
-// When each image should start, as the record tells it: the first hundredth, and every
-// hundredth at which the screen looks different from the one before.
-std::vector<std::int64_t> visibleChanges(const RecordedRun& run,
-                                         const std::vector<RecordedState>& states) {
-    std::vector<std::int64_t> starts{0};
-    const RecordedState* shown = &stateAt(states, 0);
-    bool shownPhase = blinkShownAt(0);
-    for (std::int64_t h = 1; h <= run.end.count; ++h) {
-        const RecordedState& now = stateAt(states, h);
-        const bool phase = blinkShownAt(h);
-        if (&now == shown && (phase == shownPhase || !hasBlinkingCell(now))) continue;
-        if (!looksTheSame(*shown, shownPhase, now, phase)) starts.push_back(h);
-        shown = &now;
-        shownPhase = phase;
-    }
-    return starts;
-}
-
 // Plays the GIF back and holds it against the record: an image at each change that
 // shows and nowhere else, delays that add up to those moments, each image's colour
 // table the palette registers of its moment, and every `every`th picture (and the
@@ -47,7 +29,8 @@ RgbImage expectGifFollowsRecord(const RecordedRun& run, const std::filesystem::p
         if (i >= starts.size()) return;
         const bool last = i + 1 == starts.size();
         if (i % every != 0 && !last) return;
-        const RgbImage want = pictureOf(stateAt(states, starts[i]), blinkShownAt(starts[i]));
+        const RgbImage want = pictureOf(stateAt(states, starts[i]), blinkShownAt(starts[i]),
+                                        cursorShownIn(run, starts[i]));
         ASSERT_TRUE(picture.bytes() == want.bytes()) << "image " << i << " at " << starts[i];
         ++compared;
     });
@@ -82,10 +65,13 @@ TEST(GifAnimation, FollowsTheRecordOfAWholeRunAndEndsOnTheCredits) {
     const RecordedRun& run = shippedRun();
     writeFile(scratch.path() / "intro.gif", animatedGif(run, unifont(), {}));
     const RgbImage lastPicture = expectGifFollowsRecord(run, scratch.path() / "intro.gif", 25);
+    // The credits, the cursor below them.
     RecordedState credits;
     credits.cells = creditsScreen();
     credits.palette = platform::vgaDefaultPalette;
-    EXPECT_TRUE(lastPicture.bytes() == pictureOf(credits, true).bytes());
+    credits.cursor = {2, 0};
+    credits.cursorVisible = true;
+    EXPECT_TRUE(lastPicture.bytes() == pictureOf(credits, true, true).bytes());
 }
 
 TEST(GifAnimation, BlinksAtTheVgasRate) {
@@ -101,23 +87,30 @@ TEST(GifAnimation, LoopsAndScalesWhenAsked) {
     const RecordedRun& run = blinkingRun();
     writeFile(scratch.path() / "once.gif", animatedGif(run, unifont(), {}));
     writeFile(scratch.path() / "loop.gif", animatedGif(run, unifont(), {3, true}));
-    RgbImage once(1, 1), looped(1, 1);
-    const auto playedOnce =
-        playGif(scratch.path() / "once.gif", [&](std::size_t, const RgbImage& p) { once = p; });
-    const auto playedLoop =
-        playGif(scratch.path() / "loop.gif", [&](std::size_t, const RgbImage& p) { looped = p; });
+    std::vector<RgbImage> once, looped;
+    const auto playedOnce = playGif(scratch.path() / "once.gif",
+                                    [&](std::size_t, const RgbImage& p) { once.push_back(p); });
+    const auto playedLoop = playGif(scratch.path() / "loop.gif",
+                                    [&](std::size_t, const RgbImage& p) { looped.push_back(p); });
     ASSERT_TRUE(playedOnce && playedLoop);
     EXPECT_TRUE(playedLoop->loops);
     EXPECT_EQ(playedLoop->width, 1920);
     EXPECT_EQ(playedLoop->height, 1200);
-    ASSERT_EQ(playedLoop->images.size(), playedOnce->images.size());
-    for (std::size_t i = 0; i + 1 < playedOnce->images.size(); ++i)
+    const std::size_t held = playedOnce->images.size() - 1;  // the credits' first image
+    ASSERT_GT(playedLoop->images.size(), held + 1);
+    for (std::size_t i = 0; i < held; ++i)
         EXPECT_EQ(playedLoop->images[i].delay, playedOnce->images[i].delay) << i;
-    // Before it starts again, the credits hold three seconds.
-    EXPECT_EQ(playedLoop->images.back().delay, 300);
+    // Before it starts again, the credits hold three seconds, the cursor blinking below
+    // them at the VGA's rate: on and off some 26 times.
+    int hold = 0;
+    for (std::size_t i = held; i < playedLoop->images.size(); ++i)
+        hold += playedLoop->images[i].delay;
+    EXPECT_EQ(hold, 300);
+    EXPECT_GE(playedLoop->images.size() - held, 24u);
+    EXPECT_FALSE(looped[held].bytes() == looped[held + 1].bytes());
     for (int y = 0; y < 1200; ++y)
         for (int x = 0; x < 1920; ++x)
-            ASSERT_EQ(looped.at(x, y), once.at(x / 3, y / 3)) << x << "," << y;
+            ASSERT_EQ(looped[held - 1].at(x, y), once[held - 1].at(x / 3, y / 3)) << x << "," << y;
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "PngReading.h"
@@ -51,10 +53,25 @@ TEST(PictureCommand, ReportsWrongArgumentsAndUnreadableFiles) {
     EXPECT_EQ(runPictureCommand(std::vector<std::string>{"only-one"}, err), 2);
     EXPECT_EQ(err.str(), "usage: oxu-record picture FILE OUT.png\n");
 
-    err.str("");
+    // A missing input, one that is no picture file and an output that cannot be written
+    // are bad arguments: one line naming the file.
     const std::string missing = (scratch.path() / "NONE.DAT").string();
-    EXPECT_EQ(runPictureCommand(std::vector<std::string>{missing, "x.png"}, err), 1);
-    EXPECT_EQ(err.str(), "oxu-record: " + missing + ": cannot open\n");
+    const std::string text = (scratch.path() / "TEXT.DAT").string();
+    writeBytes(text, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
+    const std::string unwritable = (scratch.path() / "no-such-folder" / "x.png").string();
+    const std::vector<std::string> picture = {(scratch.path() / "WHOLE.DAT").string()};
+    writeBytes(picture[0], encodePicture(ScreenCells{}));
+    for (const auto& [input, output, named] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {missing, "x.png", missing + ": cannot open"},
+             {text, "x.png", text + ": picture file is aimed at"},
+             {picture[0], unwritable, unwritable + ": cannot write"}}) {
+        err.str("");
+        EXPECT_EQ(runPictureCommand(std::vector<std::string>{input, output}, err), 2) << input;
+        const std::string said = err.str();
+        EXPECT_EQ(said.rfind("oxu-record picture: " + named, 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
 
     err.str("");
     writeBytes(scratch.path() / "SHORT.DAT", {0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F, 'A'});

@@ -63,6 +63,8 @@ std::vector<RecordedState> replayRecord(const simulation::ScreenRecord& record) 
             }
         }
         std::copy_n(e.palette.begin(), 16, state.palette.begin());
+        state.cursor = e.cursor;
+        state.cursorVisible = e.shape.visible();
         const std::int64_t h = std::llround(e.time * 100);
         if (i + 1 < events.size() && std::llround(events[i + 1].time * 100) == h) continue;
         state.start = h;
@@ -79,7 +81,7 @@ const RecordedState& stateAt(const std::vector<RecordedState>& states, std::int6
     return after == states.begin() ? states.front() : *std::prev(after);
 }
 
-RgbImage pictureOf(const RecordedState& state, bool blinkShown) {
+RgbImage pictureOf(const RecordedState& state, bool blinkShown, bool cursorShown) {
     RgbImage picture(640, 400);
     for (int row = 1; row <= screenRows; ++row)
         for (int column = 1; column <= screenColumns; ++column) {
@@ -92,11 +94,24 @@ RgbImage pictureOf(const RecordedState& state, bool blinkShown) {
                         (column - 1) * 8 + x, (row - 1) * 16 + y,
                         (glyph[std::size_t(y)] >> (7 - x)) & 1 ? colours.lit : colours.unlit);
         }
+    if (state.cursorVisible && cursorShown) {
+        const PictureCell& cell =
+            state.cells[cellIndex(state.cursor.row + 1, state.cursor.column + 1)];
+        const std::uint8_t foreground = cell.attribute & 0x0F,
+                           background = (cell.attribute >> 4) & 7;
+        const platform::Rgb colour = platform::egaToRgb(
+            state.palette[state.palette[foreground] == state.palette[background] ? 7 : foreground]);
+        for (int y = 13; y <= 14; ++y)
+            for (int x = 0; x < 8; ++x)
+                picture.set(state.cursor.column * 8 + x, state.cursor.row * 16 + y, colour);
+    }
     return picture;
 }
 
 bool looksTheSame(const RecordedState& a, bool blinkShownA, const RecordedState& b,
-                  bool blinkShownB) {
+                  bool blinkShownB, bool cursorShownA, bool cursorShownB) {
+    const bool cursorA = a.cursorVisible && cursorShownA, cursorB = b.cursorVisible && cursorShownB;
+    if (cursorA != cursorB || (cursorA && !(a.cursor == b.cursor))) return false;
     for (std::size_t i = 0; i < screenCellCount; ++i) {
         const CellColours ca = coloursOf(a, a.cells[i], blinkShownA);
         const CellColours cb = coloursOf(b, b.cells[i], blinkShownB);
@@ -116,6 +131,29 @@ bool looksTheSame(const RecordedState& a, bool blinkShownA, const RecordedState&
 bool hasBlinkingCell(const RecordedState& state) {
     return std::any_of(state.cells.begin(), state.cells.end(),
                        [](const PictureCell& c) { return (c.attribute & 0x80) != 0; });
+}
+
+bool cursorShownIn(const RecordedRun& run, std::int64_t h) {
+    return h >= run.end.count || cursorShownAt(h);
+}
+
+std::vector<std::int64_t> visibleChanges(const RecordedRun& run,
+                                         const std::vector<RecordedState>& states) {
+    std::vector<std::int64_t> starts{0};
+    const RecordedState* shown = &stateAt(states, 0);
+    bool shownPhase = blinkShownAt(0), shownCursor = cursorShownIn(run, 0);
+    for (std::int64_t h = 1; h <= run.end.count; ++h) {
+        const RecordedState& now = stateAt(states, h);
+        const bool phase = blinkShownAt(h), cursor = cursorShownIn(run, h);
+        if (&now == shown && (phase == shownPhase || !hasBlinkingCell(now)) &&
+            (cursor == shownCursor || !now.cursorVisible))
+            continue;
+        if (!looksTheSame(*shown, shownPhase, now, phase, shownCursor, cursor)) starts.push_back(h);
+        shown = &now;
+        shownPhase = phase;
+        shownCursor = cursor;
+    }
+    return starts;
 }
 
 std::string rowText(const RecordedState& state, int row) {

@@ -28,11 +28,18 @@ constexpr bool blinkShownAt(std::int64_t h) {
     return vgaFrame / 16 % 2 == 0;
 }
 
+// Whether the hardware cursor shows at hundredth h: it turns every 8 of the VGA's frames.
+constexpr bool cursorShownAt(std::int64_t h) {
+    return h * 5035 / 7184 / 8 % 2 == 0;
+}
+
 // The display from `start` until the next state's start, as the record tells it.
 struct RecordedState {
     std::int64_t start = 0;  // hundredths
     ScreenCells cells;
     platform::PaletteRegisters palette{};
+    platform::BiosPosition cursor;  // from 0
+    bool cursorVisible = false;     // by its shape: the intro uses only the BIOS underline
 };
 
 // One state per moment at which the record has changes, after all of them.
@@ -42,12 +49,22 @@ const RecordedState& stateAt(const std::vector<RecordedState>& states, std::int6
 
 // A state drawn as 640x400 pixels: the font's 8x16 glyphs, lit pixels in the cell's
 // foreground colour (its background when blinking text is hidden), the others in its
-// background colour, both through the state's palette registers.
-RgbImage pictureOf(const RecordedState& state, bool blinkShown);
+// background colour, both through the state's palette registers; a visible cursor, when
+// `cursorShown`, as the VGA's underline on lines 13 and 14 of its cell in the cell's
+// foreground colour (register 7's where that is the background's).
+RgbImage pictureOf(const RecordedState& state, bool blinkShown, bool cursorShown = false);
 // Whether two states look the same, pixel for pixel.
 bool looksTheSame(const RecordedState& a, bool blinkShownA, const RecordedState& b,
-                  bool blinkShownB);
+                  bool blinkShownB, bool cursorShownA = false, bool cursorShownB = false);
 bool hasBlinkingCell(const RecordedState& state);
+
+// Whether the cursor shows at hundredth h of a run played once: the last image shows it.
+bool cursorShownIn(const RecordedRun& run, std::int64_t h);
+// When each image of an animation of the run, played once, should start, as the record
+// tells it: the first hundredth, and every hundredth at which the screen looks
+// different from the one before.
+std::vector<std::int64_t> visibleChanges(const RecordedRun& run,
+                                         const std::vector<RecordedState>& states);
 
 // The text of a row (from 1) of a state, glyph bytes.
 std::string rowText(const RecordedState& state, int row);

@@ -72,12 +72,24 @@ INSTANTIATE_TEST_SUITE_P(
         // terminal no sequence of the argument's.
         BadArguments{"ControlBytesInAWord",
                      {"gif", "--esc", "1\n\x1b[2J\t", "out.gif"},
-                     "--esc '1\\n\\x1b[2J\\t'"}),
+                     "--esc '1\\n\\x1b[2J\\t'"},
+        BadArguments{"MomentTwice",
+                     {"snapshot", "--at", "16", "--at", "17", "out.png"},
+                     "'--at' given twice"},
+        BadArguments{"FlagTwice", {"webp", "--loop", "--loop", "out.webp"}, "'--loop' given twice"},
+        BadArguments{"PictureAndNone",
+                     {"gif", "--no-picture", "--picture=A.DAT", "out.gif"},
+                     "'--no-picture'"},
+        BadArguments{"MissingPicture",
+                     {"webp", "--picture", "/nonexistent-directory/NONE.DAT", "out.webp"},
+                     "/nonexistent-directory/NONE.DAT: cannot open"},
+        BadArguments{
+            "LoopOfASnapshot", {"snapshot", "--at", "1", "--loop", "out.png"}, "'--loop'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecorderCommandLine, AnOutputThatCannotBeWrittenIsExit2NamingIt) {
     const std::string picture = std::getenv("OXU_PICTURE");
-    for (const char* command : {"cast", "gif"}) {
+    for (const char* command : {"cast", "gif", "webp"}) {
         const Outcome outcome =
             record({command, "--esc", "0", "--picture", picture, "/nonexistent-directory/out"});
         EXPECT_EQ(outcome.code, 2) << command;
@@ -124,6 +136,7 @@ TEST(RecorderCommandLine, HelpAndVersionGoToStandardOutput) {
          std::vector<std::vector<std::string>>{{"--help"},
                                                {"snapshot", "--help"},
                                                {"gif", "--help"},
+                                               {"webp", "--help"},
                                                {"cast", "-h"},
                                                {"picture", "--help"}}) {
         const Outcome outcome = record(args);
@@ -137,14 +150,12 @@ TEST(RecorderCommandLine, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(record({}).code, 2);
 }
 
-TEST(RecorderCommandLine, ASnapshotOfAMissingPictureShowsTheIntrosReport) {
+TEST(RecorderCommandLine, ASnapshotWithoutThePictureShowsTheIntrosReport) {
     const ScratchDirectory scratch;
-    const std::string missing = (scratch.path() / "NONE.DAT").string();
     const std::string out = (scratch.path() / "report.png").string();
-    const Outcome outcome =
-        record({"snapshot", "--at", "1", "--esc", "2", "--picture", missing, out});
+    const Outcome outcome = record({"snapshot", "--at", "1", "--esc", "2", "--no-picture", out});
     EXPECT_EQ(outcome.code, 0) << outcome.err;
-    EXPECT_NE(outcome.err.find(missing + ": cannot open"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
     const auto image = readPng(out);
     ASSERT_TRUE(image);
     // Some pixel is lit in light grey, the colour DOS writes the report in; none is in

@@ -115,5 +115,22 @@ TEST(Snapshot, ShowsBlinkingCellsInThePhaseOfTheirMoment) {
     EXPECT_TRUE(blinkShownAt(229));
 }
 
+// Past the end the screen stays as the run left it, the cursor blinking below the
+// credits as the VGA shows it.
+TEST(Snapshot, ShowsTheCursorBlinkingAsTheVgaDoes) {
+    const RecordedRun& run = shippedRun();
+    const std::vector<RecordedState> states = replayRecord(run.record);
+    const RecordedState& end = states.back();
+    ASSERT_TRUE(end.cursorVisible);
+    int shown = 0, hidden = 0;
+    for (std::int64_t h = run.end.count + 1; h < run.end.count + 40; h += 3) {
+        const RgbImage image = snapshotAt(run, {h}, unifont());
+        ASSERT_TRUE(image.bytes() == pictureOf(end, true, cursorShownAt(h)).bytes()) << h;
+        (cursorShownAt(h) ? shown : hidden) += 1;
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_GT(hidden, 0);
+}
+
 }  // namespace
 }  // namespace oxu::tools

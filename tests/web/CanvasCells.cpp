@@ -1,37 +1,12 @@
 #include "CanvasCells.h"
 
+#include "Base64.h"
+
 #include <algorithm>
 #include <array>
 #include <stdexcept>
 
 namespace oxu::webtest {
-namespace {
-
-std::vector<std::uint8_t> decodeBase64(const std::string& text) {
-    static constexpr std::string_view alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::array<int, 256> value;
-    value.fill(-1);
-    for (std::size_t i = 0; i < alphabet.size(); ++i)
-        value[std::uint8_t(alphabet[i])] = int(i);
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 4 * 3);
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (const char c : text) {
-        const int v = value[std::uint8_t(c)];
-        if (v < 0) continue;  // padding
-        bits = bits << 6 | std::uint32_t(v);
-        if ((count += 6) >= 8) {
-            count -= 8;
-            bytes.push_back(std::uint8_t(bits >> count));
-        }
-    }
-    return bytes;
-}
-
-}  // namespace
-
 Rgb CanvasPixels::at(int row, int column, int x, int y) const {
     const auto held = std::find(rows.begin(), rows.end(), row);
     if (held == rows.end()) throw std::out_of_range("row " + std::to_string(row) + " not read");
@@ -41,8 +16,7 @@ Rgb CanvasPixels::at(int row, int column, int x, int y) const {
     return {rgba.at(i), rgba.at(i + 1), rgba.at(i + 2)};
 }
 
-CanvasPixels readRows(BrowserPage& page, const std::vector<int>& rows, int firstColumn,
-                      int columns) {
+CanvasPixels readRows(Tab& page, const std::vector<int>& rows, int firstColumn, int columns) {
     std::string list;
     for (const int row : rows) {
         if (!list.empty()) list += ',';
@@ -69,13 +43,14 @@ CanvasPixels readRows(BrowserPage& page, const std::vector<int>& rows, int first
     pixels.width = columns * cellWidth;
     pixels.firstColumn = firstColumn;
     pixels.rows = rows;
-    pixels.rgba = decodeBase64(image);
+    const std::string bytes = decodeBase64(image);
+    pixels.rgba.assign(bytes.begin(), bytes.end());
     if (pixels.rgba.size() != std::size_t(pixels.width) * rows.size() * cellHeight * 4)
-        throw DevToolsError("the canvas gave " + std::to_string(pixels.rgba.size()) + " bytes");
+        throw BrowserError("the canvas gave " + std::to_string(pixels.rgba.size()) + " bytes");
     return pixels;
 }
 
-CanvasPixels readCanvas(BrowserPage& page, int firstRow, int rows) {
+CanvasPixels readCanvas(Tab& page, int firstRow, int rows) {
     std::vector<int> list;
     for (int row = firstRow; row < firstRow + rows; ++row)
         list.push_back(row);

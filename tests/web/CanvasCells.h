@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DevToolsBrowser.h"
+#include "TestBrowser.h"
 #include "platform/EgaPalette.h"
 #include "tools/UnifontFont.h"
 
@@ -30,9 +30,9 @@ struct CanvasPixels {
 };
 
 // Reads `rows` rows of cells from `firstRow` on, from the canvas with id "screen".
-CanvasPixels readCanvas(BrowserPage& page, int firstRow = 0, int rows = 25);
+CanvasPixels readCanvas(Tab& page, int firstRow = 0, int rows = 25);
 // Reads the given rows of cells, in one go, from column `firstColumn` (from 0) on.
-CanvasPixels readRows(BrowserPage& page, const std::vector<int>& rows, int firstColumn = 0,
+CanvasPixels readRows(Tab& page, const std::vector<int>& rows, int firstColumn = 0,
                       int columns = 80);
 
 // The glyph a cell shows on a background of a known colour: the code page 437 byte

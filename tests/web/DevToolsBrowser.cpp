@@ -38,7 +38,8 @@ std::optional<std::filesystem::path> installedChromium() {
     return std::nullopt;
 }
 
-DevToolsBrowser::DevToolsBrowser(const std::filesystem::path& executable)
+DevToolsBrowser::DevToolsBrowser(const std::filesystem::path& executable,
+                                 const std::vector<std::string>& flags)
     : profile_(freshProfile()) {
     int toBrowser[2], fromBrowser[2];
     if (::pipe2(toBrowser, O_CLOEXEC) != 0 || ::pipe2(fromBrowser, O_CLOEXEC) != 0)
@@ -59,6 +60,7 @@ DevToolsBrowser::DevToolsBrowser(const std::filesystem::path& executable)
         "--remote-debugging-pipe",
         "about:blank",
     };
+    args.insert(args.end() - 1, flags.begin(), flags.end());
     // The sandbox needs an unprivileged user; as root the browser runs without it.
     if (::geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
     std::vector<char*> argv;

@@ -28,8 +28,10 @@ std::optional<std::filesystem::path> installedChromium();
 
 class DevToolsBrowser {
   public:
-    // Starts the browser headless with a profile of its own; DevToolsError if it fails.
-    explicit DevToolsBrowser(const std::filesystem::path& executable);
+    // Starts the browser headless with a profile of its own, and the flags given besides;
+    // DevToolsError if it fails.
+    explicit DevToolsBrowser(const std::filesystem::path& executable,
+                             const std::vector<std::string>& flags = {});
     ~DevToolsBrowser();
     DevToolsBrowser(const DevToolsBrowser&) = delete;
     DevToolsBrowser& operator=(const DevToolsBrowser&) = delete;

@@ -6,9 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace oxu::webtest {
 namespace {
@@ -20,6 +22,9 @@ std::string contentType(const std::filesystem::path& file) {
     if (ext == ".wasm") return "application/wasm";
     return "application/octet-stream";
 }
+
+// A slowed file goes out this many bytes every 40 ms: 100 KB a second.
+constexpr std::size_t slowPiece = 4096;
 
 void sendAll(int fd, const std::string& bytes) {
     for (std::size_t sent = 0; sent < bytes.size();) {
@@ -99,10 +104,21 @@ void SiteServer::answer(int connection) {
     }
     std::ostringstream body;
     body << in.rdbuf();
-    const std::string bytes = body.str();
-    sendAll(connection, "HTTP/1.1 200 OK\r\nContent-Type: " + contentType(file) +
-                            "\r\nContent-Length: " + std::to_string(bytes.size()) +
-                            "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + bytes);
+    const auto replacement = faults_.replaced.find(name);
+    const std::string bytes =
+        replacement != faults_.replaced.end() ? replacement->second : body.str();
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType(file) +
+                             "\r\nContent-Length: " + std::to_string(bytes.size()) +
+                             "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+    if (!faults_.slowed.count(name)) {
+        sendAll(connection, head + bytes);
+        return;
+    }
+    sendAll(connection, head);
+    for (std::size_t at = 0; at < bytes.size() && !stopping_; at += slowPiece) {
+        sendAll(connection, bytes.substr(at, slowPiece));
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
 }
 
 }  // namespace oxu::webtest

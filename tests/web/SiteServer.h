@@ -1,10 +1,12 @@
 // A static file server on 127.0.0.1 for the browser tests: serves a folder's files
 // over HTTP/1.1 on a port of its own, and can answer chosen files with 404 or drop the
-// connection instead, as a server that lacks them or cannot be reached would.
+// connection instead, as a server that lacks them or cannot be reached would, answer
+// them with other bytes, or send them slowly.
 #pragma once
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -12,8 +14,10 @@
 namespace oxu::webtest {
 
 struct SiteFaults {
-    std::set<std::string> missing;  // answered 404 Not Found
-    std::set<std::string> dropped;  // the connection closed without an answer
+    std::set<std::string> missing;                // answered 404 Not Found
+    std::set<std::string> dropped;                // the connection closed without an answer
+    std::map<std::string, std::string> replaced;  // answered with these bytes instead
+    std::set<std::string> slowed;                 // sent a little at a time, as on a slow link
 };
 
 class SiteServer {

@@ -30,4 +30,17 @@ void oxu_page_ended(int exitCode);
 
 // Whether another run was asked for since the last end.
 int oxu_page_replay_asked();
+
+// Whether the page asks for the artwork alone before the first run, with an offer to
+// play (for a visitor who asked for less motion).
+int oxu_page_starts_still();
+
+// The artwork stands before the first run: the page offers to play.
+void oxu_page_still();
+
+// The screen's text as it stands now, lines ended by newlines, UTF-8.
+void oxu_page_text(const char* text);
+
+// A text that has come to count on the screen, to be said once.
+void oxu_page_news(const char* text);
 }

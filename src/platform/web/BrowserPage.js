@@ -6,10 +6,14 @@
 //   Module.canvas        the <canvas> to paint (640 x 400 for the 80 x 25 text page)
 //   Module.siteFiles     names of the files beside the page that the program reads
 //   Module.siteRequests  optional: fetches of those files the page started early
+//   Module.startStill    optional: true to show the artwork alone before the first run
 // and may listen for the machine's news:
 //   Module.onFirstFrame()    the canvas shows the program's first picture
 //   Module.onBorder(css)     the border colour changed
 //   Module.onEnd(exitCode)   the run has ended; Module.playAgain() starts another
+//   Module.onStill()         the artwork stands before the first run; playAgain() plays
+//   Module.onScreenText(t)   the screen's text as it stands now, lines ended by newlines
+//   Module.onNews(text)      a text that has come to count on the screen, said once
 mergeInto(LibraryManager.library, {
     $OxuPage: {
         context: null,
@@ -134,6 +138,22 @@ mergeInto(LibraryManager.library, {
     oxu_page_ended: function(exitCode) {
         OxuPage.replayAsked = false;
         if (Module.onEnd) Module.onEnd(exitCode);
+    },
+
+    oxu_page_starts_still: function() {
+        return Module.startStill ? 1 : 0;
+    },
+
+    oxu_page_still: function() {
+        if (Module.onStill) Module.onStill();
+    },
+
+    oxu_page_text: function(text) {
+        if (Module.onScreenText) Module.onScreenText(UTF8ToString(text));
+    },
+
+    oxu_page_news: function(text) {
+        if (Module.onNews) Module.onNews(UTF8ToString(text));
     },
 
     oxu_page_replay_asked__deps: ['$OxuPage'],

@@ -7,27 +7,6 @@
 namespace oxu::platform::web {
 namespace {
 
-constexpr int cgaCursorLines = 8;
-
-}  // namespace
-
-std::optional<CursorLines> cursorLinesOf(CursorShape shape) {
-    if (!shape.visible()) return std::nullopt;
-    const int start = shape.startLine & 0x1F;
-    const int end = shape.endLine & 0x1F;
-    if (end < cgaCursorLines) {
-        // A thin cursor at the bottom of the 8-line cell stays thin at the bottom of the
-        // 16-line one, above its last line; other shapes keep their share of the cell.
-        if (end >= cgaCursorLines - 2 && end - start <= 1)
-            return CursorLines{glyphHeight - 2 - (end - start), glyphHeight - 2};
-        return CursorLines{start * 2, end * 2 + 1};
-    }
-    if (start >= glyphHeight) return std::nullopt;
-    return CursorLines{start, std::min(end, glyphHeight - 1)};
-}
-
-namespace {
-
 // The fields of a packed look.
 constexpr int glyphShift = 0, foregroundShift = 8, backgroundShift = 14, shownShift = 20,
               cursorShift = 21, firstLineShift = 22, lastLineShift = 26, greyShift = 30;

@@ -14,22 +14,13 @@
 
 #include "platform/EgaPalette.h"
 #include "platform/PcTypes.h"
+#include "platform/VgaCursor.h"
 #include "platform/web/GlyphTable.h"
 
 namespace oxu::platform::web {
 
-// The lines of a cell that the cursor lights, top line 0.
-struct CursorLines {
-    int first = 0;
-    int last = 0;
-    friend bool operator==(const CursorLines&, const CursorLines&) = default;
-};
-
-// The lines a BIOS cursor shape lights in a 16-line cell: none when the shape hides the
-// cursor. Shapes within lines 0-7 are the 8-line shapes the BIOS keeps for the colour
-// text modes, and the VGA stretches them to its 16-line cells; the two-line underline
-// 6-7 lands on lines 13 and 14, where the VGA's own underline cursor stands.
-std::optional<CursorLines> cursorLinesOf(CursorShape shape);
+using platform::CursorLines;
+using platform::cursorLinesOf;
 
 // What the display shows at one moment.
 struct TextView {

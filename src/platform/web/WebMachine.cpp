@@ -64,6 +64,15 @@ bool WebMachine::anythingBlinks() const {
     return false;
 }
 
+TextView WebMachine::shownView() const {
+    TextView view;
+    view.columns = columns();
+    view.rows = rows();
+    view.cells = shownCells();
+    view.palette = paletteRegisters();
+    return view;
+}
+
 void WebMachine::present() {
     if (!textModeShown()) return;
     const BlinkPhase phase = blinkPhaseAt(displaySeconds());
@@ -72,11 +81,7 @@ void WebMachine::present() {
     dirty_ = false;
     shownPhase_ = phase;
 
-    TextView view;
-    view.columns = columns();
-    view.rows = rows();
-    view.cells = shownCells();
-    view.palette = paletteRegisters();
+    TextView view = shownView();
     view.blinkingTextShown = phase.textShown;
     if (const std::optional<CursorLines> lines = cursorLinesOf(cursorShape());
         lines && phase.cursorShown) {
@@ -98,12 +103,25 @@ void WebMachine::present() {
     }
 }
 
+void WebMachine::readText(bool settled) {
+    if (!textModeShown() || (!textDirty_ && text_.allStanding())) return;
+    textDirty_ = false;
+    text_.look(shownView(), displaySeconds(), settled);
+    for (const std::string& line : text_.takeNews())
+        oxu_page_news(line.c_str());
+    if (std::string text = text_.text(); text != shownText_) {
+        shownText_ = std::move(text);
+        oxu_page_text(shownText_.c_str());
+    }
+}
+
 DosTime WebMachine::timeOfDay() {
     return tickTimeOfDay(clock_.microsecondsOfDay());
 }
 
 void WebMachine::idle() {
     present();
+    readText(false);
     const std::int64_t now = clock_.microsecondsOfDay();
     double milliseconds = double(nextTickReading(now) - now) / 1000.0;
     if (const std::optional<double> blink = untilBlinkChange())
@@ -113,6 +131,7 @@ void WebMachine::idle() {
 
 void WebMachine::waitForKey() {
     present();
+    readText(true);
     const std::optional<double> blink = untilBlinkChange();
     oxu_page_wait(blink ? std::max(1, int(std::ceil(*blink))) : -1);
 }
@@ -121,7 +140,22 @@ void WebMachine::showEnd(int exitCode) {
     ended_ = true;
     dirty_ = true;
     present();
+    readText(true);
     oxu_page_ended(exitCode);
+    waitForPlay();
+}
+
+void WebMachine::showStill() {
+    ended_ = true;
+    dirty_ = true;
+    setCursorShape(CursorShape{0x20, 0});
+    present();
+    readText(true);
+    oxu_page_still();
+    waitForPlay();
+}
+
+void WebMachine::waitForPlay() {
     while (!oxu_page_replay_asked()) {
         const std::optional<double> blink = untilBlinkChange();
         oxu_page_wait(blink ? std::max(1, int(std::ceil(*blink))) : -1);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/EmulatedPc.h"
@@ -16,6 +17,7 @@
 #include "platform/PosixFiles.h"
 #include "platform/VgaBlink.h"
 #include "platform/web/BrowserKeys.h"
+#include "platform/web/ScreenText.h"
 #include "platform/web/TextCanvas.h"
 
 namespace oxu::platform::web {
@@ -39,6 +41,10 @@ class WebMachine : public EmulatedPc {
     // asked for another run.
     void showEnd(int exitCode);
 
+    // The display as it stands, before any run (the artwork for a visitor who asked for
+    // less motion), until the page is asked to play.
+    void showStill();
+
     // --- Pc ---------------------------------------------------------------------------
     DosVersion dosVersion() override { return {5, 0}; }
     LowestLayerFault lowestLayerFault() override { return LowestLayerFault::None; }
@@ -49,7 +55,7 @@ class WebMachine : public EmulatedPc {
     std::uint8_t currentDrive() override { return 2; }  // C:
 
   protected:
-    void displayChanged(const DisplayChange&) override { dirty_ = true; }
+    void displayChanged(const DisplayChange&) override { dirty_ = textDirty_ = true; }
     void waitForKey() override;
     DosFiles& files() override { return files_; }
     ReadResult readStandardInput(std::span<std::uint8_t>) override { return {}; }
@@ -59,8 +65,15 @@ class WebMachine : public EmulatedPc {
     void discardTypedKeys() override {}
 
   private:
+    // The shown page's cells in the palette registers' colours, without blink or cursor.
+    TextView shownView() const;
     // Paints what changed on the display since the last time.
     void present();
+    // Hands the page the screen's text and its news. `settled`: the display will not
+    // change until a key comes or another run is asked for.
+    void readText(bool settled);
+    // Shows the display, the keys left to the browser, until another run is asked for.
+    void waitForPlay();
     // Milliseconds until the blinking display next changes, if anything on it blinks.
     std::optional<double> untilBlinkChange() const;
     // Whether the cursor shows or a cell of the shown page has the blink bit.
@@ -72,11 +85,14 @@ class WebMachine : public EmulatedPc {
     PosixFiles files_;
     double startMilliseconds_;
     bool dirty_ = true;
-    bool blinks_ = false;  // as anythingBlinks() found at the last paint
+    bool textDirty_ = true;  // the display changed since the screen's text was read
+    bool blinks_ = false;    // as anythingBlinks() found at the last paint
     bool ended_ = false;
     std::optional<BlinkPhase> shownPhase_;
     std::optional<Rgb> shownBorder_;
     std::vector<int> spanTriples_;
+    ScreenText text_;
+    std::string shownText_;
     LocalClock clock_;
 };
 

@@ -1,0 +1,27 @@
+#include "platform/VgaCursor.h"
+
+#include <algorithm>
+
+namespace oxu::platform {
+namespace {
+
+constexpr int cgaCursorLines = 8;
+
+}  // namespace
+
+std::optional<CursorLines> cursorLinesOf(CursorShape shape) {
+    if (!shape.visible()) return std::nullopt;
+    const int start = shape.startLine & 0x1F;
+    const int end = shape.endLine & 0x1F;
+    if (end < cgaCursorLines) {
+        // A thin cursor at the bottom of the 8-line cell stays thin at the bottom of the
+        // 16-line one, above its last line; other shapes keep their share of the cell.
+        if (end >= cgaCursorLines - 2 && end - start <= 1)
+            return CursorLines{vgaCellLines - 2 - (end - start), vgaCellLines - 2};
+        return CursorLines{start * 2, end * 2 + 1};
+    }
+    if (start >= vgaCellLines) return std::nullopt;
+    return CursorLines{start, std::min(end, vgaCellLines - 1)};
+}
+
+}  // namespace oxu::platform

@@ -1,0 +1,284 @@
+#include "SshServe.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+#include "ProcessTree.h"
+
+namespace oxu::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> p;
+    for (std::string& s : strings)
+        p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
+}
+
+}  // namespace
+
+PtyProcess::PtyProcess(const std::vector<std::string>& argv,
+                       const std::vector<std::string>& environment, Answer answer)
+    : answer_(std::move(answer)) {
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    if (::openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0)
+        throw std::runtime_error("openpty");
+    ::tcgetattr(slave_, &before_);
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    if (::pipe2(stop_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    std::vector<std::string> args = argv, env = environment;
+    const auto argp = pointers(args), envp = pointers(env);
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+        // Only async-signal-safe calls until exec.
+        ::setsid();
+        if (::ioctl(slave_, TIOCSCTTY, 0) != 0) _exit(126);
+        for (int fd = 0; fd < 3; ++fd)
+            ::dup2(slave_, fd);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGCHLD})
+            ::signal(sig, SIG_DFL);
+        ::execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    reader_ = std::thread([this] { readAll(); });
+}
+
+PtyProcess::~PtyProcess() {
+    if (!status_) {
+        ::kill(pid_, SIGKILL);
+        int status;
+        ::waitpid(pid_, &status, 0);
+    }
+    [[maybe_unused]] const ssize_t n = ::write(stop_[1], "x", 1);
+    reader_.join();
+    for (const int fd : {master_, slave_, stop_[0], stop_[1]})
+        ::close(fd);
+}
+
+void PtyProcess::readAll() {
+    for (;;) {
+        pollfd fds[2] = {{stop_[0], POLLIN, 0}, {master_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) continue;
+        if (fds[0].revents) return;
+        if (!(fds[1].revents & POLLIN)) continue;
+        std::string answer;
+        {
+            // Read and taken in under the lock, so that once the lock is free and nothing
+            // waits to be read, the transcript holds everything written so far.
+            std::lock_guard lock(mutex_);
+            char buf[16384];
+            const ssize_t got = ::read(master_, buf, sizeof buf);
+            if (got <= 0) continue;
+            transcript_.append(buf, std::size_t(got));
+            if (answer_) answer = answer_(std::string_view(buf, std::size_t(got)));
+        }
+        if (!answer.empty()) type(answer);
+    }
+}
+
+bool PtyProcess::allRead() const {
+    std::lock_guard lock(mutex_);
+    pollfd p{master_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+}
+
+void PtyProcess::type(std::string_view bytes) const {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        if (n <= 0) return;
+        bytes.remove_prefix(std::size_t(n));
+    }
+}
+
+std::string PtyProcess::transcript() const {
+    std::lock_guard lock(mutex_);
+    return transcript_;
+}
+
+termios PtyProcess::settings() const {
+    termios t{};
+    ::tcgetattr(slave_, &t);
+    return t;
+}
+
+std::optional<int> PtyProcess::waitEnd(Clock::duration limit) {
+    const auto end = Clock::now() + limit;
+    while (!status_) {
+        int status;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            // What it wrote last is taken in before its end is told.
+            while (!allRead())
+                std::this_thread::sleep_for(1ms);
+            status_ = status;
+        } else if (Clock::now() >= end) {
+            break;
+        } else {
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    return status_;
+}
+
+ServeProcess::ServeProcess(const ServeOptions& options) {
+    std::string name = (fs::temp_directory_path() / "oxu-serve-XXXXXX").string();
+    if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp");
+    // The account serve makes reaches the state folder through this one.
+    fs::permissions(name, fs::perms(0755));
+    state_ = fs::path(name) / "state";
+    // A port found free may be taken before sshd binds it; then serve says so and ends,
+    // and another port is tried.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port_ = freePort();
+        std::vector<std::string> argv = {"/bin/bash", options.script, "--state",   state_.string(),
+                                         "--intro",   options.intro,  "--picture", options.picture};
+        argv.insert(argv.end(), options.options.begin(), options.options.end());
+        argv.push_back(std::to_string(port_));
+        process_ = std::make_unique<PtyProcess>(
+            argv, std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C.UTF-8"});
+        const auto end = Clock::now() + 60s;
+        while (Clock::now() < end && !process_->shows("A viewer types:") && !process_->waitEnd(0s))
+            std::this_thread::sleep_for(10ms);
+        if (process_->shows("A viewer types:")) {
+            std::ifstream(state_ / "sshd.pid") >> listener_;
+            return;
+        }
+        if (!process_->waitEnd(0s) || !process_->shows("did not start")) break;
+    }
+    const std::string said = process_->transcript();
+    process_.reset();
+    std::error_code ignored;
+    fs::remove_all(state_.parent_path(), ignored);
+    throw std::runtime_error("serve did not start:\n" + said);
+}
+
+ServeProcess::~ServeProcess() {
+    if (process_ && !process_->waitEnd(0s)) {
+        ::kill(process_->pid(), SIGTERM);
+        process_->waitEnd(30s);
+    }
+    std::error_code ignored;
+    fs::remove_all(state_.parent_path(), ignored);
+}
+
+std::vector<pid_t> ServeProcess::processes() const {
+    return descendants(listener_);
+}
+
+std::vector<pid_t> ServeProcess::intros() const {
+    std::vector<pid_t> found;
+    for (const pid_t p : processes())
+        if (executableOf(p) == (state_ / "intro" / "oxu-intro").string() && processRuns(p))
+            found.push_back(p);
+    return found;
+}
+
+std::vector<std::vector<pid_t>> ServeProcess::sessionsOf(const std::vector<pid_t>& clients) const {
+    const ProcessTable table;
+    // Each connection's first sshd, a child of the listener, by the viewer's port.
+    std::vector<pid_t> monitors;
+    for (const pid_t p : table.descendants(listener_))
+        if (parentOf(p) == listener_) monitors.push_back(p);
+    std::vector<pid_t> all = monitors;
+    all.insert(all.end(), clients.begin(), clients.end());
+    const auto connections = tcpConnections(all);
+    std::map<int, pid_t> monitorByViewerPort;
+    for (const pid_t m : monitors)
+        for (const auto& [local, remote] : connections.at(m))
+            if (local == port_) monitorByViewerPort[remote] = m;
+    std::vector<std::vector<pid_t>> sessions;
+    for (const pid_t client : clients) {
+        std::vector<pid_t> session;
+        for (const auto& [local, remote] : connections.at(client)) {
+            const auto m = monitorByViewerPort.find(local);
+            if (remote != port_ || m == monitorByViewerPort.end()) continue;
+            session = table.descendants(m->second);
+            session.insert(session.begin(), m->second);
+        }
+        sessions.push_back(std::move(session));
+    }
+    return sessions;
+}
+
+SshViewer::SshViewer(int port, const std::vector<std::string>& options,
+                     const std::vector<std::string>& command,
+                     const std::vector<std::string>& environment, Watch watch) {
+    std::vector<std::string> argv = {"/usr/bin/ssh",
+                                     "-F",
+                                     "/dev/null",
+                                     "-p",
+                                     std::to_string(port),
+                                     "-o",
+                                     "StrictHostKeyChecking=no",
+                                     "-o",
+                                     "UserKnownHostsFile=/dev/null",
+                                     "-o",
+                                     "LogLevel=ERROR",
+                                     "-o",
+                                     "BatchMode=yes",
+                                     "-o",
+                                     "SendEnv=LANG LC_* COLORTERM"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back("intro@127.0.0.1");
+    argv.insert(argv.end(), command.begin(), command.end());
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=/root", "TERM=xterm",
+                                    "LANG=C.UTF-8"};
+    env.insert(env.end(), environment.begin(), environment.end());
+    process_ = std::make_unique<PtyProcess>(
+        argv, env, [this, watch = std::move(watch)](std::string_view bytes) {
+            std::string answer = screen_.show(bytes);
+            if (watch) watch(screen_);
+            return answer;
+        });
+}
+
+bool sameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+int freePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+        throw std::runtime_error("no free port");
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+bool haveSshd() {
+    return ::access("/usr/sbin/sshd", X_OK) == 0;
+}
+
+bool haveSsh() {
+    return ::access("/usr/bin/ssh", X_OK) == 0;
+}
+
+}  // namespace oxu::test

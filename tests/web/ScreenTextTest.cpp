@@ -1,0 +1,124 @@
+// The screen's text for assistive technology: text that stands, a marquee read passage by
+// passage, and nothing of the pictures that box and block glyphs draw.
+#include "platform/web/ScreenText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/EgaPalette.h"
+
+namespace oxu::platform::web {
+namespace {
+
+using News = std::vector<std::string>;
+
+constexpr int columns = 24;
+constexpr int rows = 3;
+
+struct Screen {
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(columns * rows * 2, 0);
+    PaletteRegisters palette = vgaDefaultPalette;
+    Screen() { clear(); }
+    void clear() {
+        for (std::size_t i = 0; i < bytes.size(); i += 2) {
+            bytes[i] = ' ';
+            bytes[i + 1] = 0x07;
+        }
+    }
+    void write(int row, int column, std::string_view text, std::uint8_t attribute = 0x07) {
+        for (const char c : text) {
+            const std::size_t at = std::size_t((row * columns + column++) * 2);
+            bytes[at] = std::uint8_t(c);
+            bytes[at + 1] = attribute;
+        }
+    }
+    TextView view() const {
+        TextView v;
+        v.columns = columns;
+        v.rows = rows;
+        v.cells = bytes;
+        v.palette = palette;
+        return v;
+    }
+};
+
+TEST(ScreenText, TextCountsOnceItHasStoodAndBoxGlyphsAreNoText) {
+    Screen screen;
+    ScreenText text;
+    // Double lines and a bar around a caption, as an artwork frames its credits.
+    screen.write(0, 0, "\xCD\xCD\xB5 artwork by fen \xC6\xCD\xCD");
+    screen.write(2, 3, "\xDB\xDB\xB2\xB1\xB0");
+    text.look(screen.view(), 0.0, false);
+    text.look(screen.view(), 0.4, false);
+    EXPECT_EQ(text.takeNews(), News{});
+    EXPECT_EQ(text.text(), "");
+    text.look(screen.view(), 0.5, false);
+    EXPECT_EQ(text.takeNews(), News{"artwork by fen"});
+    EXPECT_EQ(text.text(), "artwork by fen");
+
+    // A text that fades: in the end its foreground is its background, and it is gone.
+    screen.write(1, 4, "ombrelux   presents", 0x0F);
+    text.look(screen.view(), 1.0, false);
+    text.look(screen.view(), 2.5, false);
+    EXPECT_EQ(text.takeNews(), News{"ombrelux presents"});
+    screen.palette[15] = screen.palette[0];
+    text.look(screen.view(), 2.6, false);
+    text.look(screen.view(), 3.5, false);
+    EXPECT_EQ(text.text(), "artwork by fen");
+    EXPECT_EQ(text.takeNews(), News{});
+
+    // What shows when the program waits for a key counts at once, and a text comes as
+    // news once only.
+    screen.clear();
+    screen.write(0, 0, "File not found.");
+    screen.write(2, 0, "artwork by fen");
+    text.look(screen.view(), 3.6, true);
+    EXPECT_EQ(text.takeNews(), News{"File not found."});
+    EXPECT_EQ(text.text(), "File not found.\nartwork by fen");
+}
+
+TEST(ScreenText, AMarqueeIsReadPassageByPassageNotFrameByFrame) {
+    Screen screen;
+    ScreenText text;
+    // A window of 12 columns between two bars; the message enters from the right, one
+    // column a frame, with the window's width of blanks before and after it.
+    const std::string message = "alpha beta  -  gamma delta  ";
+    const std::string pass = std::string(12, ' ') + message + std::string(12, ' ');
+    screen.write(1, 2, "\xB3");
+    screen.write(1, 15, "\xB3");
+    double seconds = 0;
+    News news;
+    std::vector<std::string> texts;
+    for (int passes = 0; passes < 2; ++passes) {
+        for (std::size_t first = 0; first + 12 <= pass.size(); ++first) {
+            screen.write(1, 3, std::string_view(pass).substr(first, 12), 0x01);
+            text.look(screen.view(), seconds += 0.15, false);
+            for (std::string& line : text.takeNews())
+                news.push_back(std::move(line));
+            if (texts.empty() || texts.back() != text.text()) texts.push_back(text.text());
+        }
+        if (passes == 0) {
+            EXPECT_EQ(text.text(), "alpha beta - gamma delta");
+        }
+    }
+    // Each passage once, the lone dash none, whatever passes follow.
+    EXPECT_EQ(news, (News{"alpha beta", "gamma delta"}));
+    // The text changed only as passages ended, and the passes after the first add none.
+    EXPECT_EQ(texts, (std::vector<std::string>{"", "alpha beta", "alpha beta -",
+                                               "alpha beta - gamma delta"}));
+
+    // The marquee stopped by a key in a later pass: its last frame stands, but has been
+    // read.
+    for (std::size_t first = 0; first < 20; ++first) {
+        screen.write(1, 3, std::string_view(pass).substr(first, 12), 0x01);
+        text.look(screen.view(), seconds += 0.15, false);
+    }
+    text.look(screen.view(), seconds += 2, true);
+    EXPECT_EQ(text.takeNews(), News{});
+    EXPECT_EQ(text.text(), "alpha beta - gamma delta");
+}
+
+}  // namespace
+}  // namespace oxu::platform::web
