@@ -1,8 +1,8 @@
 // The start's reply parser on any bytes a terminal may send back: no fault; the round's
 // last reply, once seen in the bytes so far, is seen by the final reading of them too;
-// every colour kept is in the one form sent back; and what goes back to the terminal (the probed entry's
-// give-back, the ends of the run) is escape sequences and printable bytes only, with no
-// query among them.
+// every colour kept is in the one form sent back; and what goes back to the terminal
+// (the probed entry's give-back, the start and end bytes) is escape sequences and
+// printable bytes only, with no query among them.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -30,8 +30,8 @@ int runPictureCommand(std::span<const std::string> args, std::ostream& err) {
         return 2;
     }
     if (picture.bytesPresent < picture.bytesAnnounced)
-        err << prefix << printable(args[0]) << ": warning: header announces " << picture.bytesAnnounced
-            << " bytes, the file holds " << picture.bytesPresent << "\n";
+        err << prefix << printable(args[0]) << ": warning: header announces "
+            << picture.bytesAnnounced << " bytes, the file holds " << picture.bytesPresent << "\n";
     Cp437Font font;
     try {
         font = UnifontFont::load(UnifontFont::defaultPath()).cp437Font();
