@@ -39,9 +39,14 @@ void setMarquee(std::vector<std::uint8_t>& cells, std::size_t offset) {
     }
 }
 
-DisplayImage imageOf(const std::vector<std::uint8_t>& cells,
-                     const std::array<std::uint8_t, 16>& palette) {
-    return {80, 25, cells, palette, 0, {}, false};
+oxu::platform::ScreenSnapshot imageOf(const std::vector<std::uint8_t>& cells,
+                                      const std::array<std::uint8_t, 16>& palette) {
+    oxu::platform::ScreenSnapshot s;
+    for (std::size_t i = 0; i + 1 < cells.size(); i += 2)
+        s.cells.push_back({cells[i], cells[i + 1]});
+    s.palette = palette;
+    s.cursorShape = {0x20, 0};  // hidden
+    return s;
 }
 
 void FirstFrame(benchmark::State& state) {

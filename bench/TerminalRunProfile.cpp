@@ -1,6 +1,7 @@
 // Runs the intro on a pseudo-terminal that answers its queries as a terminal with a
 // settable palette does, presses Esc after a while, and reports what the run cost:
-// processor time, the time to the first frame, and the bytes of the marquee frames.
+// processor time and wake-ups (voluntary context switches), in all and while the marquee
+// runs, the time to the first frame, and the bytes of the marquee frames.
 //   usage: terminal_run_profile PROGRAM [SECONDS_BEFORE_ESC] [palette|direct|256]
 // Run it in the directory that holds the picture file.
 #include <poll.h>
@@ -15,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "ProcessUsage.h"
+#include "XtermAnswers.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -23,19 +27,6 @@ struct Chunk {
     double at;  // seconds since the start
     std::string bytes;
 };
-
-// A terminal that draws the measured glyphs one cell wide and repeats a glyph; in
-// palette mode it reports its colours and shows the probed entry as it was set.
-std::string replies(const std::string& mode) {
-    std::string r = "\x1b[1;1R";
-    if (mode == "palette")
-        for (int i = 0; i <= 16; ++i)
-            r += "\x1b]4;" + std::to_string(i) + ";rgb:0000/0000/0000\x1b\\";
-    r += "\x1b[1;2R\x1b[1;3R\x1b[1;6R";
-    if (mode == "palette") r += "\x1b]4;1;rgb:cdcd/0101/0000\x1b\\";
-    r += "\x1b[?2026;0$y\x1b[?62;22c";
-    return r;
-}
 
 }  // namespace
 
@@ -68,6 +59,10 @@ int main(int argc, char** argv) {
     std::string all;
     bool answered = false, escSent = false;
     double firstFrame = -1, escAt = 0;
+    // The marquee's measured stretch: from 2 s after the spinners have come to rest
+    // (12.95 s after the first frame) until Esc.
+    bool marqueeStarted = false;
+    oxu::bench::ProcessUsage atMarquee, atEsc;
     int status = 0;
     rusage usage{};
     for (;;) {
@@ -83,12 +78,17 @@ int main(int argc, char** argv) {
                     firstFrame = chunks.back().at;
             }
         }
-        if (!answered && all.find("\x1b[c") != std::string::npos) {
-            const std::string r = replies(mode);
+        if (!answered && all.find(oxu::bench::lastQuestion) != std::string::npos) {
+            const std::string r = oxu::bench::xtermAnswers(mode == "palette");
             if (::write(master, r.data(), r.size()) < 0) return 2;
             answered = true;
         }
+        if (!marqueeStarted && firstFrame >= 0 && now() >= firstFrame + 15.0) {
+            atMarquee = oxu::bench::usageOf(child);
+            marqueeStarted = true;
+        }
         if (!escSent && now() >= escAfter) {
+            atEsc = oxu::bench::usageOf(child);
             if (::write(master, "\x1b", 1) < 0) return 2;
             escSent = true;
             escAt = now();
@@ -98,8 +98,6 @@ int main(int argc, char** argv) {
     const double wall = now();
     const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    // Marquee frames: the updates from 2 s after the spinners have come to rest (12.95 s
-    // after the first frame) until Esc.
     const double from = firstFrame + 15.0;
     std::size_t frameBytes = 0, frames = 0, largest = 0;
     for (const Chunk& c : chunks) {
@@ -113,6 +111,8 @@ int main(int argc, char** argv) {
                 mode == "palette" ? "palette queries" : "no palette queries");
     std::printf("wall time          %.2f s\n", wall);
     std::printf("processor time     %.3f s (%.3f%% of one core)\n", cpu, 100.0 * cpu / wall);
+    std::printf("wake-ups           %ld (voluntary context switches), %.1f a second\n",
+                long(usage.ru_nvcsw), double(usage.ru_nvcsw) / wall);
     std::printf("time to 1st frame  %.2f ms\n", firstFrame * 1000.0);
     std::printf("bytes sent         %zu\n", all.size());
     // The picture: the first update, written at once, 0.1 s before the title's first frame.
@@ -120,8 +120,14 @@ int main(int argc, char** argv) {
     for (const Chunk& c : chunks)
         if (c.at >= firstFrame && c.at < firstFrame + 0.05) pictureBytes += c.bytes.size();
     std::printf("first frame        %zu bytes\n", pictureBytes);
-    if (frames > 0)
+    if (frames > 0) {
         std::printf("marquee frames     %zu updates, %.1f bytes average, %zu largest\n", frames,
                     double(frameBytes) / double(frames), largest);
+        const double span = escAt - from;
+        const long wakeUps = atEsc.wakeUps - atMarquee.wakeUps;
+        std::printf("marquee            %.3f%% of one core, %ld wake-ups in %.1f s: %.2f a frame\n",
+                    100.0 * (atEsc.cpu - atMarquee.cpu) / span, wakeUps, span,
+                    double(wakeUps) / double(frames));
+    }
     return 0;
 }

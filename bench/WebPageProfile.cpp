@@ -1,13 +1,21 @@
 // The web page in headless Chromium: the site's size, the first frame after the page has
-// loaded, and the processor time the page takes while the marquee waits between frames.
+// loaded, and the processor time and wake-ups of the browser's renderer and GPU processes
+// while the marquee waits between frames.
 //   bench/web_page_profile SITE_DIR [seconds to measure]
-// Exits 1 when the page takes 2% of a core or more while the marquee waits.
+// Exits 1 when the renderer takes 0.5% of a core or more while the marquee waits.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "ProcessUsage.h"
 #include "web/DevToolsBrowser.h"
 #include "web/SiteServer.h"
 
@@ -26,6 +34,48 @@ bool waitFor(BrowserPage& page, const char* expression, std::chrono::seconds lim
         std::this_thread::sleep_for(5ms);
     }
     return false;
+}
+
+// A process of the browser, by the kind Chromium gives in its command line.
+struct BrowserProcess {
+    pid_t pid;
+    std::string kind;  // renderer, gpu-process, utility, ... or "browser"
+};
+
+pid_t parentOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return 0;  // gone meanwhile
+    std::istringstream rest(line.substr(close + 1));
+    char state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+// Every process descended from this one that runs Chromium.
+std::vector<BrowserProcess> browserProcesses() {
+    std::vector<BrowserProcess> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(name);
+        pid_t up = pid;
+        while (up > 1 && up != getpid())
+            up = parentOf(up);
+        if (up != getpid() || pid == getpid()) continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        const std::string args{std::istreambuf_iterator<char>(cmdline), {}};
+        const auto type = args.find("--type=");
+        std::string kind = "browser";
+        if (type != std::string::npos)
+            kind =
+                args.substr(type + 7, args.find_first_of(std::string(" \0", 2), type) - type - 7);
+        found.push_back({pid, kind});
+    }
+    return found;
 }
 
 }  // namespace
@@ -63,9 +113,23 @@ int main(int argc, char** argv) {
 
     // The marquee starts about 13 s in; measure once it runs.
     std::this_thread::sleep_for(15s);
+    const std::vector<BrowserProcess> processes = browserProcesses();
+    std::vector<oxu::bench::ProcessUsage> usageBefore;
+    for (const BrowserProcess& p : processes)
+        usageBefore.push_back(oxu::bench::usageOf(p.pid));
     const auto before = page.metrics();
     std::this_thread::sleep_for(std::chrono::duration<double>(measured));
     const auto after = page.metrics();
+    double rendererShare = 0;
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        const oxu::bench::ProcessUsage now = oxu::bench::usageOf(processes[i].pid);
+        const double share = (now.cpu - usageBefore[i].cpu) / measured;
+        if (processes[i].kind == "renderer") rendererShare += share;
+        if (share < 0.0001) continue;  // the idle helpers
+        std::printf("%-12s %6d: %.2f%% of a core, %.1f wake-ups a second\n",
+                    processes[i].kind.c_str(), int(processes[i].pid), share * 100,
+                    double(now.wakeUps - usageBefore[i].wakeUps) / measured);
+    }
     const double seconds = after.at("Timestamp") - before.at("Timestamp");
     const double process = (after.at("ProcessTime") - before.at("ProcessTime")) / seconds;
     const double task = (after.at("TaskDuration") - before.at("TaskDuration")) / seconds;
@@ -73,5 +137,5 @@ int main(int argc, char** argv) {
         "while the marquee waits: %.2f%% of a core (renderer process), %.2f%% in tasks of its "
         "main thread\n",
         process * 100, task * 100);
-    return process < 0.02 ? 0 : 1;
+    return rendererShare < 0.005 ? 0 : 1;
 }

@@ -1,7 +1,6 @@
 // oxu-intro: the intro on the terminal it is started in.
 #include <cstdio>
 #include <exception>
-#include <iostream>
 #include <string>
 
 #include "command/IntroOptions.h"
@@ -11,9 +10,12 @@
 
 int main(int argc, char** argv) {
     // --help and --version are answered before the machine opens; a run takes no words.
-    if (const auto answered = oxu::command::answerIntroOptions(
-            oxu::command::wordsAfterName(argc, argv), std::cout, std::cerr))
-        return *answered;
+    // (Through stdio: iostreams would cost every run their set-up and memory.)
+    if (const auto answer =
+            oxu::command::answerIntroOptions(oxu::command::wordsAfterName(argc, argv))) {
+        std::fputs(answer->text.c_str(), answer->toStandardError ? stderr : stdout);
+        return answer->exitCode;
+    }
 
     using oxu::platform::terminal::TerminalClosed;
     using oxu::platform::terminal::TerminalMachine;

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "tools/BlinkPhase.h"
+#include "tools/BlinkMoments.h"
 #include "tools/PictureRenderer.h"
 
 namespace oxu::tools {
@@ -17,16 +17,6 @@ std::array<Rgb, 16> coloursOf(const PaletteRegisters& palette) {
     for (std::size_t i = 0; i < colours.size(); ++i)
         colours[i] = platform::egaToRgb(palette[i]);
     return colours;
-}
-
-bool hasBlinkingCell(const ScreenCells& cells) {
-    return std::any_of(cells.begin(), cells.end(),
-                       [](const PictureCell& c) { return (c.attribute & 0x80) != 0; });
-}
-
-bool sameCursor(const std::optional<ShownCursor>& a, const std::optional<ShownCursor>& b) {
-    if (!a || !b) return a.has_value() == b.has_value();
-    return a->row == b->row && a->column == b->column && a->lines == b->lines;
 }
 
 bool cursorOn(const std::optional<ShownCursor>& cursor, int row, int column) {
@@ -43,31 +33,34 @@ class FrameMaker {
           shown_(renderedWidth, renderedHeight),
           next_(renderedWidth, renderedHeight) {}
 
-    // False when the display looks as it did.
-    bool next(const ShownScreen& screen, BlinkPhase phase, bool cursorPhase, Hundredths moment,
-              AnimationFrame& frame) {
+    // False when the display, blinking text and the cursor in the screen's phase of the
+    // blink, looks as it did.
+    bool next(const ScreenSnapshot& screen, Hundredths moment, AnimationFrame& frame) {
         const std::array<Rgb, 16> colours = coloursOf(screen.palette);
         const bool first = !started_;
         std::array<bool, 16> recoloured{};
         for (std::size_t i = 0; i < 16; ++i)
             recoloured[i] = first || colours[i] != colours_[i];
-        const bool phaseChanged = first || phase != phase_;
-        const std::optional<ShownCursor> cursor = shownCursor(screen, cursorPhase);
-        const bool cursorMoved = !sameCursor(cursor, cursor_);
+        const bool phaseChanged = first || screen.blink.textShown != textShown_;
+        const std::optional<ShownCursor> cursor = shownCursor(screen);
+        const bool cursorMoved = cursor != cursor_;
 
         changed_.clear();
         for (int row = 1; row <= screenRows; ++row) {
             for (int column = 1; column <= screenColumns; ++column) {
                 const std::size_t i = cellIndex(row, column);
-                const PictureCell& now = screen.cells[i];
+                const TextCell* cell = screen.cell(row - 1, column - 1);
+                const TextCell now = cell ? *cell : TextCell{};
+                const platform::CellColours look = platform::decodeAttribute(now.attribute);
                 const bool cursorHere = cursorOn(cursor, row, column);
                 const bool looksTheSame =
-                    !first && now == cells_[i] && !(phaseChanged && (now.attribute & 0x80)) &&
-                    !recoloured[now.attribute & 0x0F] && !recoloured[(now.attribute >> 4) & 7] &&
+                    !first && now == cells_[i] && !(phaseChanged && look.blinks) &&
+                    !recoloured[look.foreground] && !recoloured[look.background] &&
                     !(cursorMoved && (cursorHere || cursorOn(cursor_, row, column)));
                 if (looksTheSame) continue;
-                drawCell(next_, row, column, now, font_, phase);
-                if (cursorHere) drawCursor(next_, screen.cells, screen.palette, *cursor);
+                cells_[i] = now;
+                drawCell(next_, row, column, now, font_, screen.blink);
+                if (cursorHere) drawCursor(next_, screen, *cursor);
                 const int left = (column - 1) * glyphWidth, top = (row - 1) * glyphHeight;
                 for (int y = top; y < top + glyphHeight; ++y) {
                     std::uint8_t* shown = shown_.row(y);
@@ -84,9 +77,8 @@ class FrameMaker {
             }
         }
         started_ = true;
-        cells_ = screen.cells;
         colours_ = colours;
-        phase_ = phase;
+        textShown_ = screen.blink.textShown;
         cursor_ = cursor;
         if (changed_.empty()) return false;
 
@@ -123,7 +115,7 @@ class FrameMaker {
     bool started_ = false;
     ScreenCells cells_{};
     std::array<Rgb, 16> colours_{};
-    BlinkPhase phase_ = BlinkPhase::Shown;
+    bool textShown_ = true;
     std::optional<ShownCursor> cursor_;
     IndexImage shown_;            // the indices the animation shows
     IndexImage next_;             // scratch for the cells being drawn anew
@@ -135,25 +127,26 @@ class FrameMaker {
 Hundredths forEachAnimationFrame(const RecordedRun& run, const Cp437Font& font, int scale,
                                  Hundredths hold,
                                  const std::function<void(AnimationFrame&&)>& take) {
-    const std::vector<ShownScreen>& screens = run.screens;
+    const std::vector<RecordedScreen>& screens = run.screens;
     FrameMaker maker(font, scale);
     AnimationFrame frame;
     Hundredths end{};
     for (std::size_t i = 0; i < screens.size(); ++i) {
-        const ShownScreen& screen = screens[i];
+        const RecordedScreen& recorded = screens[i];
         const bool last = i + 1 == screens.size();
         // A screen replaced at the same moment was never seen.
-        if (!last && screens[i + 1].time <= screen.time) continue;
-        end = last ? Hundredths{screen.time.count + hold.count} : screens[i + 1].time;
+        if (!last && screens[i + 1].time <= recorded.time) continue;
+        end = last ? Hundredths{recorded.time.count + hold.count} : screens[i + 1].time;
+        ScreenSnapshot screen = recorded;
         // Held for no time, the last screen shows its cursor.
-        const bool cursorBlinks = screen.cursorVisible && end > screen.time;
-        const bool textBlinks = hasBlinkingCell(screen.cells) && end > screen.time;
-        for (Hundredths moment = screen.time;;) {
-            const bool cursorPhase = !cursorBlinks || cursorShownAt(moment);
-            if (maker.next(screen, blinkPhaseAt(moment), cursorPhase, moment, frame))
-                take(std::move(frame));
+        const bool cursorBlinks = screen.cursorVisible() && end > recorded.time;
+        const bool textBlinks = screen.anyCellBlinks() && end > recorded.time;
+        for (Hundredths moment = recorded.time;;) {
+            screen.blink = blinkPhaseAt(moment);
+            if (!cursorBlinks) screen.blink.cursorShown = true;
+            if (maker.next(screen, moment, frame)) take(std::move(frame));
             if (!textBlinks && !cursorBlinks) break;
-            moment = cursorBlinks ? nextCursorChange(moment) : nextBlinkChange(moment);
+            moment = cursorBlinks ? nextCursorChange(moment) : nextTextBlinkChange(moment);
             if (moment >= end) break;
         }
     }

@@ -32,8 +32,8 @@ struct AnimationFrame {
     // width x height colour indices 0-15 (or keptIndex), rows top to bottom. A pixel is
     // sent again where its colour changed, even when its index did not.
     std::vector<std::uint8_t> pixels;
-    PaletteRegisters colours{};  // the colours of the indices
-    bool first = false;          // the first image: the whole screen, nothing kept
+    platform::PaletteRegisters colours{};  // the colours of the indices
+    bool first = false;                    // the first image: the whole screen, nothing kept
 };
 
 // Calls `take` with each image in order, each pixel a scale x scale square. The last

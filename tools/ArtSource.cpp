@@ -131,7 +131,7 @@ void readColours(const ArtLayer& layer, int shift, ScreenCells& cells) {
                 if (byte >= 0x21 && byte < 0x7F) shown.assign({'\'', line[i], '\''});
                 fail(layer, row, int(i + 1), shown + " is not a hex colour digit 0-9/A-F");
             }
-            PictureCell& cell = cells[cellIndex(row, int(i + 1))];
+            TextCell& cell = cells[cellIndex(row, int(i + 1))];
             cell.attribute = std::uint8_t((cell.attribute & ~(0x0F << shift)) | *digit << shift);
         }
         checkLength(layer, row, int(line.size()));
@@ -142,7 +142,7 @@ void readColours(const ArtLayer& layer, int shift, ScreenCells& cells) {
 
 ScreenCells compileArt(const ArtLayers& layers) {
     ScreenCells cells;
-    cells.fill(PictureCell{0x20, 0x00});
+    cells.fill(TextCell{0x20, 0x00});
     readGlyphs(layers.glyphs, cells);
     readColours(layers.foreground, 0, cells);
     readColours(layers.background, 4, cells);

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/terminal/SessionBytes.h"
-#include "platform/terminal/VtRenderer.h"
+#include "platform/terminal/TerminalSession.h"
+#include "tools/PictureFile.h"
 #include "tools/ToolError.h"
 
 namespace oxu::tools {
@@ -13,30 +13,6 @@ namespace {
 
 using namespace platform::terminal;
 using nlohmann::json;
-
-// The cells of a screen as display memory holds them: glyph, attribute, ...
-using CellBytes = std::array<std::uint8_t, screenCellCount * 2>;
-
-CellBytes cellBytes(const ShownScreen& screen) {
-    CellBytes bytes;
-    for (std::size_t i = 0; i < screenCellCount; ++i) {
-        bytes[2 * i] = screen.cells[i].glyph;
-        bytes[2 * i + 1] = screen.cells[i].attribute;
-    }
-    return bytes;
-}
-
-DisplayImage imageOf(const ShownScreen& screen, const CellBytes& bytes) {
-    DisplayImage image;
-    image.columns = screenColumns;
-    image.rows = screenRows;
-    image.cells = bytes;
-    image.palette = screen.palette;
-    image.border = screen.border;
-    image.cursor = screen.cursor;
-    image.cursorVisible = screen.cursorVisible;
-    return image;
-}
 
 std::string eventLine(Hundredths time, const std::string& bytes) {
     try {
@@ -54,7 +30,11 @@ TerminalCaps castTerminalCaps() {
     description.directColour = true;
     description.backgroundColourErase = true;
     description.utf8 = true;
+    description.repeat = true;
+    // The start's round as such a terminal answers it: the cursor at the top left, each
+    // measured glyph one cell wide, and the repeat drawing its glyph twice more.
     QueryReplies replies;
+    replies.cursorReports = {{1, 1}, {1, 2}, {1, 3}, {1, 6}};
     replies.deviceAttributes = true;
     TerminalCaps caps = decideCaps(description, replies, std::nullopt);
     caps.columns = screenColumns;
@@ -70,16 +50,15 @@ std::string castText(const RecordedRun& run) {
         {"title", "oxu-intro"}, {"env", {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}}},
     };
     std::string text = header.dump() + "\n";
-    text += eventLine({0}, sessionStartBytes(caps));
-
-    VtRenderer renderer(caps.renderer, caps.columns, caps.rows);
+    // The run's bytes as the terminal machine sends them: the opening, an update at each
+    // wait that changed the screen, and the end with the last screen handed back.
+    TerminalSession session(caps);
+    text += eventLine({0}, session.start());
     for (std::size_t i = 0; i < run.screens.size(); ++i) {
-        const ShownScreen& screen = run.screens[i];
-        const CellBytes bytes = cellBytes(screen);
-        std::string update = renderer.update(imageOf(screen, bytes));
+        const RecordedScreen& screen = run.screens[i];
         const bool last = i + 1 == run.screens.size();
-        if (last) update += sessionEndBytes(caps);
-        if (!update.empty()) text += eventLine(screen.time, update);
+        const std::string bytes = last ? session.end(&screen) : session.update(screen);
+        if (!bytes.empty()) text += eventLine(screen.time, bytes);
     }
     return text;
 }

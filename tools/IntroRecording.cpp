@@ -5,13 +5,15 @@
 
 #include "frame/Program.h"
 #include "intro/IntroSequence.h"
+#include "platform/BiosKeys.h"
 #include "simulation/SimulatedPc.h"
+#include "tools/PictureFile.h"
 #include "tools/ToolError.h"
 
 namespace oxu::tools {
 namespace {
 
-constexpr platform::BiosKey escKey{0x1B, 0x01};
+using platform::escKey;
 // Time enough after Esc for the marquee's last frame, the closing sweep and the end.
 constexpr double secondsAfterEsc = 120;
 
@@ -28,15 +30,15 @@ class CapturingPc final : public simulation::SimulatedPc {
         typeKey(esc.seconds(), escKey);
     }
 
-    void idle() override {
+    void idle(platform::DosTime until) override {
         capture(false);
-        SimulatedPc::idle();
+        SimulatedPc::idle(until);
     }
 
-    // The display as the run leaves it, the cursor shown.
+    // The display as the run leaves it.
     void finish() { capture(true); }
 
-    std::vector<ShownScreen>& screens() { return screens_; }
+    std::vector<RecordedScreen>& screens() { return screens_; }
 
   protected:
     void displayChanged(const platform::DisplayChange& change) override {
@@ -55,22 +57,16 @@ class CapturingPc final : public simulation::SimulatedPc {
         if (!outOfDate_ && !atEnd) return;
         outOfDate_ = false;
         if (!textModeShown() || columns() != screenColumns || rows() != screenRows) return;
-        ShownScreen screen;
-        screen.time = hundredthsOf(now());
-        const auto cells = shownCells();
-        for (std::size_t i = 0; i < screenCellCount; ++i)
-            screen.cells[i] = {cells[2 * i], cells[2 * i + 1]};
-        screen.palette = paletteRegisters();
-        screen.border = border();
-        screen.cursor = hardwareCursor();
-        screen.cursorShape = cursorShape();
-        screen.cursorVisible = atEnd || cursorShape().visible();
-        screens_.push_back(screen);
+        RecordedScreen screen{snapshot(), hundredthsOf(now())};
+        // The run leaves the terminal with its cursor shown: at the end a shape that
+        // hides it shows the BIOS's underline.
+        if (atEnd && !screen.cursorVisible()) screen.cursorShape = platform::CursorShape{};
+        screens_.push_back(std::move(screen));
     }
 
     Hundredths esc_;
     bool outOfDate_ = true;
-    std::vector<ShownScreen> screens_;
+    std::vector<RecordedScreen> screens_;
 };
 
 }  // namespace
@@ -96,10 +92,10 @@ RecordedRun recordIntro(const RunSettings& settings) {
     return run;
 }
 
-const ShownScreen& screenAt(const RecordedRun& run, Hundredths moment) {
+const RecordedScreen& screenAt(const RecordedRun& run, Hundredths moment) {
     const auto after =
         std::upper_bound(run.screens.begin(), run.screens.end(), moment,
-                         [](Hundredths t, const ShownScreen& s) { return t < s.time; });
+                         [](Hundredths t, const RecordedScreen& s) { return t < s.time; });
     if (after == run.screens.begin()) return run.screens.front();
     return *std::prev(after);
 }

@@ -7,11 +7,17 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ScreenSnapshot.h"
 #include "simulation/ScreenRecord.h"
 #include "tools/Hundredths.h"
-#include "tools/ShownScreen.h"
 
 namespace oxu::tools {
+
+// What the display showed from one moment of a run until the next; blinking text and the
+// cursor in their shown phase.
+struct RecordedScreen : platform::ScreenSnapshot {
+    Hundredths time;
+};
 
 struct RunSettings {
     // The bytes of ZOVIVAV.DAT in the current directory; nothing: there is no such file.
@@ -29,7 +35,7 @@ struct RecordedRun {
     // In time order. The first shows the display at 0; each later one shows it from its
     // time until the next; the last is the display at the program's end, with the
     // cursor shown as the terminal is left.
-    std::vector<ShownScreen> screens;
+    std::vector<RecordedScreen> screens;
     Hundredths end;
     int exitCode = 0;
     // Every single change of the display, as the simulated PC noted it.
@@ -40,6 +46,6 @@ struct RecordedRun {
 RecordedRun recordIntro(const RunSettings& settings);
 
 // The screen shown at a moment; past the end, the screen the run left.
-const ShownScreen& screenAt(const RecordedRun& run, Hundredths moment);
+const RecordedScreen& screenAt(const RecordedRun& run, Hundredths moment);
 
 }  // namespace oxu::tools

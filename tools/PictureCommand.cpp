@@ -40,7 +40,7 @@ int runPictureCommand(std::span<const std::string> args, std::ostream& err) {
         return 1;
     }
     try {
-        writePng(args[1], renderScreen(picture.cells, font));
+        writePng(args[1], renderScreen(pictureScreen(picture.cells), font));
     } catch (const ToolError& error) {
         err << prefix << error.what() << "\n";
         return 2;

@@ -27,7 +27,7 @@ std::vector<std::uint8_t> encodePicture(const ScreenCells& cells) {
     const auto header = console::encodePictureHeader(
         {console::pictureMarker, {colourTextSegment, 0}, std::uint16_t(pageBytes)});
     out.assign(header.begin(), header.end());
-    for (const PictureCell& cell : cells) {
+    for (const TextCell& cell : cells) {
         out.push_back(cell.glyph);
         out.push_back(cell.attribute);
     }
@@ -46,12 +46,12 @@ DecodedPicture decodePicture(std::span<const std::uint8_t> file) {
                         ", not at the colour text page B800h:0000h");
 
     DecodedPicture picture{};
-    picture.cells.fill(PictureCell{});
+    picture.cells.fill(TextCell{});
     picture.bytesAnnounced = header.length;
     picture.bytesPresent = std::min(picture.bytesAnnounced, file.size() - pictureHeaderSize);
     const std::size_t shown = std::min(picture.bytesPresent, pageBytes);
     for (std::size_t k = 0; k < shown; ++k) {
-        PictureCell& cell = picture.cells[k / 2];
+        TextCell& cell = picture.cells[k / 2];
         (k % 2 == 0 ? cell.glyph : cell.attribute) = file[pictureHeaderSize + k];
     }
     return picture;

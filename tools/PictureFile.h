@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/ScreenPicture.h"
+#include "platform/ScreenSnapshot.h"
 #include "platform/TextMemory.h"
 
 namespace oxu::tools {
@@ -18,15 +19,10 @@ inline constexpr int screenColumns = 80;
 inline constexpr std::size_t screenCellCount = screenRows * screenColumns;
 inline constexpr std::size_t pageBytes = screenCellCount * 2;
 
-// One character position: glyph byte and attribute byte (bits 0-3 foreground, 4-6
-// background, 7 blink). The default is what a cleared screen holds.
-struct PictureCell {
-    std::uint8_t glyph = 0x20;
-    std::uint8_t attribute = 0x07;
-    friend bool operator==(const PictureCell&, const PictureCell&) = default;
-};
+using platform::TextCell;
 
-using ScreenCells = std::array<PictureCell, screenCellCount>;
+// The cells of a full page, as a picture file holds them.
+using ScreenCells = std::array<TextCell, screenCellCount>;
 
 // Index into ScreenCells of the cell at row, column (both counted from 1).
 constexpr std::size_t cellIndex(int row, int column) {

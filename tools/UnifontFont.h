@@ -8,10 +8,12 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/GlyphCell.h"
+
 namespace oxu::tools {
 
-inline constexpr int glyphWidth = 8;
-inline constexpr int glyphHeight = 16;
+using platform::glyphHeight;
+using platform::glyphWidth;
 
 struct FontGlyph {
     int width = glyphWidth;                         // 8 or 16
@@ -21,8 +23,8 @@ struct FontGlyph {
 };
 
 // The 8x16 bitmaps of the 256 code page 437 glyphs; bit 7 of a row is its leftmost pixel.
-using GlyphBitmap = std::array<std::uint8_t, glyphHeight>;
-using Cp437Font = std::array<GlyphBitmap, 256>;
+using GlyphBitmap = platform::GlyphLines;
+using Cp437Font = platform::GlyphTable;
 
 class UnifontFont {
   public:

@@ -45,6 +45,16 @@ add_subdirectory(src/platform)
 add_subdirectory(src/console)
 add_subdirectory(src/intro)
 add_subdirectory(src/frame)
+
+# The intro on the web machine, the program's other entry point beside src/main.cpp:
+# oxu-intro.js and oxu-intro.wasm in the site.
+add_executable(oxu-intro-web src/web_main.cpp)
+target_link_libraries(oxu-intro-web PRIVATE oxu_frame oxu_intro oxu_web_machine)
+set_target_properties(oxu-intro-web PROPERTIES
+    OUTPUT_NAME oxu-intro
+    SUFFIX .js
+    RUNTIME_OUTPUT_DIRECTORY ${OXU_SITE_DIR}
+)
 add_subdirectory(art)
 add_dependencies(artwork oxu_host_tools)
 

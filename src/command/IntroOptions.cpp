@@ -38,21 +38,17 @@ std::string introVersion() {
     return "oxu-intro " + std::string(version) + "\n";
 }
 
-std::optional<int> answerIntroOptions(std::span<const std::string_view> args, std::ostream& out,
-                                      std::ostream& err) {
+std::optional<IntroAnswer> answerIntroOptions(std::span<const std::string_view> args) {
     const IntroOptions options = parseIntroOptions(args);
     switch (options.action) {
         case IntroAction::Run:
             return std::nullopt;
         case IntroAction::Help:
-            out << introHelp();
-            return exitcode::answered;
+            return IntroAnswer{exitcode::answered, introHelp(), false};
         case IntroAction::Version:
-            out << introVersion();
-            return exitcode::answered;
+            return IntroAnswer{exitcode::answered, introVersion(), false};
         case IntroAction::Refuse:
-            err << options.error << "\n";
-            return exitcode::badArgument;
+            return IntroAnswer{exitcode::badArgument, options.error + "\n", true};
     }
     return std::nullopt;
 }

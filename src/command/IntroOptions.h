@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,9 +34,15 @@ constexpr int answered = 0;
 constexpr int badArgument = 2;
 }  // namespace exitcode
 
-// Answers a command line that asks for something other than a run: writes the help or
-// the version to `out`, or the fault to `err`, and returns the exit code. None for a run.
-std::optional<int> answerIntroOptions(std::span<const std::string_view> args, std::ostream& out,
-                                      std::ostream& err);
+// The answer to a command line that asks for something other than a run: the help or
+// the version for standard output, or the fault for standard error, and the exit code.
+struct IntroAnswer {
+    int exitCode = exitcode::answered;
+    std::string text;
+    bool toStandardError = false;
+};
+
+// None for a run.
+std::optional<IntroAnswer> answerIntroOptions(std::span<const std::string_view> args);
 
 }  // namespace oxu::command

@@ -8,7 +8,6 @@ namespace oxu::console {
 class StringSpace {
   public:
     void setCapacity(std::size_t bytes) { capacity_ = bytes; }
-    std::size_t capacity() const { return capacity_; }
     // Claims room for a string of `bytes`; the run ends with "Out of string space" when
     // the room is not there. The room is given back when the string is dropped.
     void claim(std::size_t bytes) const;

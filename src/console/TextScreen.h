@@ -44,7 +44,6 @@ class TextScreen {
     // State, for the frame and for tests.
     int columns() const { return columns_; }
     int rows() const { return rows_; }
-    int windowTop() const { return windowTop_; }
     int windowBottom() const { return windowBottom_; }
     int cursorRow() const { return cursorRow_; }
     int cursorColumn() const { return cursorColumn_; }
@@ -57,7 +56,6 @@ class TextScreen {
     const platform::PaletteRegisters& defaultPalette() const { return defaultPalette_; }
     std::uint8_t displayPage() const { return displayPage_; }
     std::uint16_t textSegment() const { return textSegment_; }
-    platform::CursorShape startCursorShape() const { return startCursorShape_; }
     bool prepared() const { return prepared_; }
     bool modeResetPending() const { return modeResetPending_; }
     bool scrollPending() const { return scrollPending_; }

@@ -14,6 +14,20 @@ struct ErrorNumber {
     }
     constexpr std::uint8_t errorClass() const { return std::uint8_t(value >> 8); }
     constexpr std::uint8_t code() const { return std::uint8_t(value & 0xFF); }
+
+    // The classes by which the report and the end go.
+    // From 9400h on the report leaves out " in " (the program raises none of 94h-97h).
+    static constexpr std::uint16_t firstWithoutIn = 0x9400;
+    // From 9800h on (classes 98h and 9Ah): a failure of the start-up, before the screen
+    // was used: no place in the report, no key prompt, no screen step at the end.
+    static constexpr std::uint16_t firstStartUp = 0x9800;
+    // Class 9Ah: a failure of the lowest start-up layer, whose texts carry their own line
+    // ends and whose exit code is 255.
+    static constexpr std::uint8_t lowestLayerClass = 0x9A;
+
+    constexpr bool reportHasIn() const { return value < firstWithoutIn; }
+    constexpr bool isStartUpFailure() const { return value >= firstStartUp; }
+    constexpr bool isLowestLayerFailure() const { return errorClass() == lowestLayerClass; }
     friend constexpr bool operator==(ErrorNumber, ErrorNumber) = default;
 };
 

@@ -16,7 +16,8 @@ std::string hex4(std::uint16_t value) {
 // The busy delay before the prompt's key wait.
 void shortDelay() {
     volatile int steps = 200 * 1000;
-    while (steps > 0) steps = steps - 1;
+    while (steps > 0)
+        steps = steps - 1;
 }
 
 }  // namespace
@@ -34,7 +35,7 @@ void FatalErrorReport::lineEnd() {
 
 void FatalErrorReport::writeReport(const fatal::FatalError& error) {
     const fatal::ErrorNumber number = error.number();
-    if (number.errorClass() == 0x9A) {
+    if (number.isLowestLayerFailure()) {
         // The lowest layer's texts carry their own line ends.
         write(messageText(messages::runTimeError));
         write(messageText(number));
@@ -42,8 +43,8 @@ void FatalErrorReport::writeReport(const fatal::FatalError& error) {
     }
     lineEnd();
     write(messageText(number));
-    if (number.value < 0x9800) {
-        if (number.value < 0x9400) write(messageText(messages::in));
+    if (!number.isStartUpFailure()) {
+        if (number.reportHasIn()) write(messageText(messages::in));
         write(messageText(messages::module));
         write(moduleName);
         write(messageText(messages::atAddress));

@@ -33,11 +33,12 @@ int runProgram(platform::Pc& pc, IntroEntry intro) {
     } catch (const fatal::FatalError& error) {
         state.pendingError = error.number();
         FatalErrorReport(pc, console.screen()).writeReport(error);
-        if (error.number().value >= 0x9800) {
+        if (error.number().isStartUpFailure()) {
             // A start-up failure: nothing of the screen was used yet.
             pc.closeAllFiles();
             restoreVectors(pc, state);
-            return error.number().errorClass() == 0x9A ? exitcode::lowestLayer : exitcode::failure;
+            return error.number().isLowestLayerFailure() ? exitcode::lowestLayer
+                                                         : exitcode::failure;
         }
         shutdown(console, state);
         return exitcode::failure;

@@ -3,14 +3,14 @@
 #include <array>
 #include <string_view>
 
+#include "intro/AnimationRow.h"
 #include "intro/WholeNumber.h"
 
 namespace oxu::intro {
 namespace {
 
-constexpr int animationRow = 21;
-constexpr int leftEnd = 3;
-constexpr int rightEnd = 77;
+constexpr int leftEnd = frameLeftEnd;
+constexpr int rightEnd = frameRightEnd;
 // The sweeps meet in the middle of the row; the columns always add up to 80.
 constexpr int sweepMeetsLeft = 41;
 constexpr int sweepMeetsRight = 39;

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "intro/AnimationRow.h"
 #include "intro/WholeNumber.h"
 
 namespace oxu::intro {
@@ -24,21 +25,26 @@ constexpr std::array<SpinnerStep, 4> spinnerSteps = {{
     {"\xB3 ", " \xB3"},
 }};
 
-constexpr int row = 21;
+// The start columns; the left spinner comes to rest on the frame's left end, and the
+// right glyph, one column right of `rightColumn`, on its right end.
+constexpr float leftStart = 30;
+constexpr float rightStart = 49;
+constexpr int leftLimit = frameLeftEnd;
+constexpr int rightLimit = frameRightEnd + 1;
 constexpr int colour = 8;
 constexpr float stepPause = 0.1f;
 
 }  // namespace
 
 void FramingSpinners(console::Console& console) {
-    float leftColumn = 30;
-    float rightColumn = 49;
-    while (leftColumn != 3 && rightColumn != 78) {
+    float leftColumn = leftStart;
+    float rightColumn = rightStart;
+    while (leftColumn != leftLimit && rightColumn != rightLimit) {
         console.setForeground(colour);
         for (std::size_t step = 0; step < spinnerSteps.size(); ++step) {
-            console.moveCursor(row, wholeNumber(leftColumn));
+            console.moveCursor(animationRow, wholeNumber(leftColumn));
             console.writeLine(spinnerSteps[step].left);
-            console.moveCursor(row, wholeNumber(rightColumn));
+            console.moveCursor(animationRow, wholeNumber(rightColumn));
             console.writeLine(spinnerSteps[step].right);
             console.pause(stepPause);
             // Three moves a turn: the bar of the last step turns in place at the next

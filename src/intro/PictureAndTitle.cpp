@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "intro/AnimationRow.h"
+
 namespace oxu::intro {
 namespace {
 
@@ -12,7 +14,7 @@ constexpr std::string_view pictureFile = "ZOVIVAV.DAT";
 constexpr float pictureHold = 0.1f;
 
 // Row 21, columns 32-48: every write fills the whole window and nothing beside it.
-constexpr int titleRow = 21;
+constexpr int titleRow = animationRow;
 constexpr int titleColumn = 32;
 constexpr std::size_t windowWidth = 17;
 constexpr int titleColour = 15;

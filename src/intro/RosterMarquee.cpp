@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "intro/AnimationRow.h"
 #include "intro/WholeNumber.h"
 
 namespace oxu::intro {
@@ -22,10 +23,10 @@ constexpr std::string_view joiningText =
 static_assert(rosterText.size() == 249);
 static_assert(joiningText.size() == 71);
 
-// The window between the frame ends: row 21, columns 4 to 76.
-constexpr int windowRow = 21;
-constexpr int windowColumn = 4;
-constexpr std::size_t windowWidth = 73;
+// The window between the frame ends.
+constexpr int windowRow = animationRow;
+constexpr int windowColumn = frameWindowColumn;
+constexpr std::size_t windowWidth = frameWindowWidth;
 
 constexpr int textColour = 1;
 constexpr std::uint8_t pulseRegister = 1;

@@ -139,7 +139,7 @@ std::optional<BiosKey> characterKey(std::uint8_t c, Modifiers mods) {
             case 0x7F:
                 return BiosKey{0x7F, 0x0E};  // Ctrl-Backspace
             case 0x1B:
-                return BiosKey{0x1B, 0x01};
+                return escKey;
             case '2':
             case '@':
             case ' ':
@@ -184,7 +184,7 @@ std::optional<BiosKey> characterKey(std::uint8_t c, Modifiers mods) {
         case 0x0D:
             return BiosKey{0x0D, 0x1C};  // Enter
         case 0x1B:
-            return BiosKey{0x1B, 0x01};  // Esc
+            return escKey;
         case 0x1C:
             return BiosKey{0x1C, 0x2B};  // Ctrl-Backslash
         case 0x1D:

@@ -10,6 +10,9 @@
 
 namespace oxu::platform {
 
+// Esc: character 27, scan code 1.
+inline constexpr BiosKey escKey{0x1B, 0x01};
+
 struct Modifiers {
     bool shift = false;
     bool alt = false;

@@ -120,6 +120,21 @@ PaletteRegisters EmulatedPc::paletteRegisters() const {
     return registers;
 }
 
+ScreenSnapshot EmulatedPc::snapshot() const {
+    ScreenSnapshot s;
+    s.columns = columns_;
+    s.rows = rows_;
+    const std::span<const std::uint8_t> cells = shownCells();
+    s.cells.resize(cells.size() / 2);
+    for (std::size_t i = 0; i < s.cells.size(); ++i)
+        s.cells[i] = {cells[2 * i], cells[2 * i + 1]};
+    s.palette = paletteRegisters();
+    s.border = border_;
+    s.cursor = hardwareCursor_;
+    s.cursorShape = cursorShape_;
+    return s;
+}
+
 std::uint8_t EmulatedPc::displayByte(std::uint32_t linear) const {
     const std::uint8_t* p = memoryAt(linear);
     return p ? *p : 0;

@@ -14,6 +14,7 @@
 #include "platform/DosFiles.h"
 #include "platform/EgaPalette.h"
 #include "platform/Pc.h"
+#include "platform/ScreenSnapshot.h"
 #include "platform/TextMemory.h"
 
 namespace oxu::platform {
@@ -37,7 +38,9 @@ struct DisplayChange {
     std::uint8_t reg = 0;      // Palette
 };
 
-// How a machine is built: the display it has and how it was left when the program started.
+// How a machine is built: the display it has and how it was left when the program
+// started. The defaults are a VGA in colour text mode 3 as the BIOS leaves it after its
+// start: page 0, the cursor at the top left, the two-line underline cursor.
 struct DisplaySetup {
     VideoAdapter adapter = VideoAdapter::Vga;
     std::uint8_t mode = videomode::text80x25;
@@ -47,6 +50,13 @@ struct DisplaySetup {
     CursorShape cursorShape{6, 7};
     bool knowsRowCount = true;  // the BIOS answers the character generator query
 };
+
+// The DOS that the machines stand in for, as the program finds it.
+namespace standInDos {
+inline constexpr DosVersion version{5, 0};
+inline constexpr std::size_t grantedMemory = 640 * 1024;
+inline constexpr std::uint8_t currentDrive = 2;  // C:
+}  // namespace standInDos
 
 class EmulatedPc : public Pc {
   public:
@@ -87,7 +97,11 @@ class EmulatedPc : public Pc {
     std::optional<BiosKey> peekKey(bool extendedFunctions) override;
     BiosKey takeKey(bool extendedFunctions) override;
 
-    // DOS process state kept in the PC
+    // DOS process state kept in the PC; the stand-in DOS's facts
+    DosVersion dosVersion() override { return standInDos::version; }
+    LowestLayerFault lowestLayerFault() override { return LowestLayerFault::None; }
+    std::size_t grantedMemory() override { return standInDos::grantedMemory; }
+    std::uint8_t currentDrive() override { return standInDos::currentDrive; }
     std::uint32_t interruptVector(std::uint8_t number) override;
     void setInterruptVector(std::uint8_t number, std::uint32_t handler) override;
     bool extendedBreakChecking() override { return breakChecking_; }
@@ -119,6 +133,8 @@ class EmulatedPc : public Pc {
     std::uint8_t paletteRegister(std::uint8_t reg) const { return palette_.at(reg); }
     // Registers 0-15 as they stand.
     PaletteRegisters paletteRegisters() const;
+    // What the display shows now, blinking text and cursor in their shown phase.
+    ScreenSnapshot snapshot() const;
     std::uint8_t border() const { return border_; }
     BiosPosition hardwareCursor() const { return hardwareCursor_; }
     CursorShape cursorShape() const { return cursorShape_; }

@@ -15,6 +15,9 @@ class LocalClock {
     DosTime timeOfDay();
     // The microseconds since local midnight.
     std::int64_t microsecondsOfDay();
+    // The microseconds until the time of day first reads `until`, the nearer way round
+    // the clock: 0 or less when it has come already.
+    std::int64_t microsecondsUntil(DosTime until);
 
   private:
     struct Instant {

@@ -62,10 +62,12 @@ class Pc {
 
     // --- DOS: time ---------------------------------------------------------------
     virtual DosTime timeOfDay() = 0;
-    // Called by a busy wait between two readings of the clock: the machine may sleep
-    // until the reading can change, show what changed on screen, or (simulated)
-    // advance its clock to the next reading.
-    virtual void idle() = 0;
+    // Called by a busy wait between two readings of the clock, while the time of day has
+    // not yet reached `until`, the first reading that ends the wait: the machine shows
+    // what changed on screen and may sleep until the clock reads `until`, or until
+    // something else comes (a key, a resize, a signal); the simulated one advances its
+    // clock to that reading. It may return sooner: the wait reads the clock again.
+    virtual void idle(DosTime until) = 0;
 
     // --- DOS: files --------------------------------------------------------------
     virtual std::uint8_t currentDrive() = 0;  // 0 = A:

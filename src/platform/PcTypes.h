@@ -27,9 +27,6 @@ constexpr bool hasPaletteRegisters(VideoAdapter a) {
 
 // BIOS video mode numbers the system cares about.
 namespace videomode {
-constexpr std::uint8_t text40x25Grey = 0;
-constexpr std::uint8_t text40x25 = 1;
-constexpr std::uint8_t text80x25Grey = 2;
 constexpr std::uint8_t text80x25 = 3;
 constexpr std::uint8_t monoText80x25 = 7;
 }  // namespace videomode
@@ -90,11 +87,36 @@ struct BiosKey {
 
 // The DOS time of day.
 struct DosTime {
+    static constexpr std::int32_t hundredthsPerDay = 24 * 60 * 60 * 100;
+
     std::uint8_t hours = 0;
     std::uint8_t minutes = 0;
     std::uint8_t seconds = 0;
     std::uint8_t hundredths = 0;
+
+    // The hundredths since midnight.
+    constexpr std::int32_t hundredthsOfDay() const {
+        return ((std::int32_t(hours) * 60 + minutes) * 60 + seconds) * 100 + hundredths;
+    }
+    // The time of day `hundredths` after a midnight (whole days are dropped).
+    static constexpr DosTime fromHundredths(std::int64_t hundredths) {
+        const std::int64_t h =
+            (hundredths % hundredthsPerDay + hundredthsPerDay) % hundredthsPerDay;
+        return {std::uint8_t(h / 360000), std::uint8_t(h / 6000 % 60), std::uint8_t(h / 100 % 60),
+                std::uint8_t(h % 100)};
+    }
+    friend bool operator==(const DosTime&, const DosTime&) = default;
 };
+
+// The hundredths from `from` to `until`, the nearer way round the clock: negative when
+// `until` lies up to half a day before `from`, so that a time just passed is not taken
+// for the same time tomorrow.
+constexpr std::int32_t hundredthsUntil(const DosTime& from, const DosTime& until) {
+    std::int32_t d = until.hundredthsOfDay() - from.hundredthsOfDay();
+    if (d > DosTime::hundredthsPerDay / 2) d -= DosTime::hundredthsPerDay;
+    if (d <= -DosTime::hundredthsPerDay / 2) d += DosTime::hundredthsPerDay;
+    return d;
+}
 
 struct DosVersion {
     std::uint8_t major = 5;

@@ -17,11 +17,11 @@ std::optional<CursorLines> cursorLinesOf(CursorShape shape) {
         // A thin cursor at the bottom of the 8-line cell stays thin at the bottom of the
         // 16-line one, above its last line; other shapes keep their share of the cell.
         if (end >= cgaCursorLines - 2 && end - start <= 1)
-            return CursorLines{vgaCellLines - 2 - (end - start), vgaCellLines - 2};
+            return CursorLines{glyphHeight - 2 - (end - start), glyphHeight - 2};
         return CursorLines{start * 2, end * 2 + 1};
     }
-    if (start >= vgaCellLines) return std::nullopt;
-    return CursorLines{start, std::min(end, vgaCellLines - 1)};
+    if (start >= glyphHeight) return std::nullopt;
+    return CursorLines{start, std::min(end, glyphHeight - 1)};
 }
 
 }  // namespace oxu::platform

@@ -6,11 +6,11 @@
 #include <optional>
 
 #include "platform/EgaPalette.h"
+#include "platform/GlyphCell.h"
 #include "platform/PcTypes.h"
+#include "platform/ScreenSnapshot.h"
 
 namespace oxu::platform {
-
-inline constexpr int vgaCellLines = 16;
 
 // The lines of a cell that the cursor lights, top line 0.
 struct CursorLines {
@@ -29,8 +29,8 @@ std::optional<CursorLines> cursorLinesOf(CursorShape shape);
 // foreground, or register 7 where the foreground's colour is the background's (as on a
 // cleared screen of attribute 00h), so that the cursor can be seen there.
 constexpr std::uint8_t cursorColourIndex(std::uint8_t attribute, const PaletteRegisters& palette) {
-    const std::uint8_t foreground = attribute & 0x0F;
-    return palette[foreground] == palette[(attribute >> 4) & 0x07] ? 7 : foreground;
+    const CellColours colours = decodeAttribute(attribute);
+    return palette[colours.foreground] == palette[colours.background] ? 7 : colours.foreground;
 }
 
 }  // namespace oxu::platform

@@ -24,7 +24,6 @@ class SimulatedFiles : public platform::DosFiles {
     explicit SimulatedFiles(std::string currentDirectory);
 
     void addFile(const std::string& path, SimulatedFile file);
-    void addDirectory(const std::string& path) { directories_.insert(path); }
     // Makes the current directory vanish, as if another program removed it.
     void removeCurrentDirectory() { currentDirectoryGone_ = true; }
 

@@ -38,7 +38,7 @@ void SimulatedPc::deliverDueKeys() {
     }
 }
 
-void SimulatedPc::advanceClock() {
+void SimulatedPc::advanceToNextReading() {
     clock_.advance();
     if (clock_.elapsed() > config_.timeLimit)
         throw SimulationExhausted("the run went past its virtual time limit");
@@ -58,7 +58,7 @@ BiosKey SimulatedPc::takeKey(bool extendedFunctions) {
 void SimulatedPc::waitForKey() {
     if (script_.empty()) throw SimulationExhausted("waiting for a key that nobody types");
     while (keysWaiting() == 0)
-        advanceClock();
+        advanceToNextReading();
 }
 
 DeviceInfo SimulatedPc::deviceInfo(StdHandle handle) {
@@ -72,8 +72,12 @@ DosTime SimulatedPc::timeOfDay() {
     return clock_.timeOfDay();
 }
 
-void SimulatedPc::idle() {
-    advanceClock();
+void SimulatedPc::idle(DosTime until) {
+    const std::int64_t start = clock_.elapsedHundredths();
+    const std::int32_t distance = platform::hundredthsUntil(timeOfDay(), until);
+    do {
+        advanceToNextReading();
+    } while (clock_.elapsedHundredths() - start < distance);
 }
 
 ReadResult SimulatedPc::readStandardInput(std::span<std::uint8_t> into) {

@@ -44,9 +44,9 @@ class SimulationExhausted : public std::runtime_error {
 
 struct SimulatedPcConfig {
     DisplaySetup display;
-    DosVersion dosVersion{5, 0};
+    DosVersion dosVersion = platform::standInDos::version;
     LowestLayerFault lowestLayerFault = LowestLayerFault::None;
-    std::size_t grantedMemory = 640 * 1024;
+    std::size_t grantedMemory = platform::standInDos::grantedMemory;
     bool extendedKeyboard = true;
     bool breakChecking = true;
     ClockGrain clockGrain = ClockGrain::Hundredths;
@@ -55,7 +55,7 @@ struct SimulatedPcConfig {
     bool inputIsConsole = true;
     std::vector<std::uint8_t> redirectedInput;  // standard input when it is not the console
     bool outputIsConsole = true;
-    std::uint8_t currentDrive = 2;  // C:
+    std::uint8_t currentDrive = platform::standInDos::currentDrive;
     std::string currentDirectory = "C:\\OXU";
 };
 
@@ -72,11 +72,13 @@ class SimulatedPc : public EmulatedPc {
     void addFile(const std::string& path, std::vector<std::uint8_t> bytes) {
         addFile(path, SimulatedFile{std::move(bytes), {}, {}});
     }
-    void addDirectory(const std::string& path) { ownFiles_.addDirectory(path); }
     // Makes the current directory vanish, as if another program removed it.
     void removeCurrentDirectory() { ownFiles_.removeCurrentDirectory(); }
     // Serves the file calls from other file services than the machine's own.
     void useFiles(platform::DosFiles& files) { files_ = &files; }
+
+    // Moves the clock on to its next reading, delivering the keys typed by then.
+    void advanceToNextReading();
 
     // --- What happened ---------------------------------------------------------------
     double now() const { return clock_.elapsed(); }
@@ -96,7 +98,8 @@ class SimulatedPc : public EmulatedPc {
     std::size_t grantedMemory() override { return config_.grantedMemory; }
     DeviceInfo deviceInfo(StdHandle handle) override;
     DosTime timeOfDay() override;
-    void idle() override;
+    // Straight on to the first reading at or past `until`, as a machine that sleeps until then.
+    void idle(DosTime until) override;
     std::uint8_t currentDrive() override { return config_.currentDrive; }
 
   protected:
@@ -114,7 +117,6 @@ class SimulatedPc : public EmulatedPc {
         BiosKey key;
     };
 
-    void advanceClock();
     void deliverDueKeys();
 
     SimulatedPcConfig config_;

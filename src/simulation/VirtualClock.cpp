@@ -22,13 +22,7 @@ std::int64_t VirtualClock::elapsedHundredths() const {
 }
 
 DosTime VirtualClock::timeOfDay() const {
-    const std::int64_t now = (startHundredths_ + elapsedHundredths()) % hundredthsPerDay;
-    DosTime t;
-    t.hundredths = std::uint8_t(now % 100);
-    t.seconds = std::uint8_t(now / 100 % 60);
-    t.minutes = std::uint8_t(now / 6000 % 60);
-    t.hours = std::uint8_t(now / 360000);
-    return t;
+    return DosTime::fromHundredths(startHundredths_ + elapsedHundredths());
 }
 
 }  // namespace oxu::simulation

@@ -17,8 +17,6 @@ enum class ClockGrain : std::uint8_t {
 
 class VirtualClock {
   public:
-    static constexpr std::int64_t hundredthsPerDay = 24LL * 60 * 60 * 100;
-
     VirtualClock(ClockGrain grain, std::int64_t startHundredths)
         : grain_(grain), startHundredths_(startHundredths) {}
 

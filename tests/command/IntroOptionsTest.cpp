@@ -2,7 +2,6 @@
 // other word refused with one line.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +21,9 @@ struct Answer {
 };
 
 Answer answer(std::vector<std::string_view> args) {
-    std::ostringstream out, err;
-    const std::optional<int> code = answerIntroOptions(args, out, err);
-    return {code, out.str(), err.str()};
+    const std::optional<IntroAnswer> a = answerIntroOptions(args);
+    if (!a) return {};
+    return {a->exitCode, a->toStandardError ? "" : a->text, a->toStandardError ? a->text : ""};
 }
 
 TEST(IntroOptions, EachCommandLineGetsItsAction) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
 #include "console/Clock.h"
 #include "simulation/SimulatedPc.h"
@@ -81,14 +82,29 @@ void PrintTo(const PauseCase& c, std::ostream* os) {
     *os << c.what;
 }
 
+// Notes the time of day each wait was told to sleep until.
+class WaitWatchingPc : public simulation::SimulatedPc {
+  public:
+    using SimulatedPc::SimulatedPc;
+    void idle(platform::DosTime until) override {
+        waits.push_back(until);
+        SimulatedPc::idle(until);
+    }
+    std::vector<platform::DosTime> waits;
+};
+
 class PauseOnExactClock : public ::testing::TestWithParam<PauseCase> {};
 
+// The pause ends where the comparison first passes, and it tells the machine that
+// reading beforehand: one wait, until exactly that hundredth.
 TEST_P(PauseOnExactClock, EndsOnTheFirstReadingThatReachesMarkPlusDuration) {
     const PauseCase& c = GetParam();
-    simulation::SimulatedPc pc(clockAt(c.startHundredths, ClockGrain::Hundredths));
+    WaitWatchingPc pc(clockAt(c.startHundredths, ClockGrain::Hundredths));
     console::Clock clock(pc);
     clock.pause(c.seconds);
     EXPECT_NEAR(pc.now(), double(c.expectedHundredths) / 100.0, 1e-9) << c.what;
+    const auto end = platform::DosTime::fromHundredths(c.startHundredths + c.expectedHundredths);
+    EXPECT_EQ(pc.waits, std::vector<platform::DosTime>{end}) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,6 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
         PauseCase{"midnight, mark 23:59:59.95", hundredthsOf(23, 59, 59, 95), 0.1f, 11},
         PauseCase{"midnight, mark on the last hundredth", hundredthsOf(23, 59, 59, 99), 0.15f, 16},
         PauseCase{"midnight, a long pause across it", hundredthsOf(23, 59, 59, 0), 1.5f, 150}));
+
+TEST(PauseEnd, APauseOfADayOrMoreHasNoReadingThatEndsIt) {
+    const auto mark = platform::DosTime::fromHundredths(hundredthsOf(12, 0, 0, 0));
+    EXPECT_FALSE(console::firstReadingReaching(43200.0 + 86400.0, mark));
+    EXPECT_EQ(console::firstReadingReaching(43200.0 + 86399.0, mark),
+              platform::DosTime::fromHundredths(hundredthsOf(11, 59, 59, 0)));
+}
 
 TEST(PauseMark, EachPauseMarksTheClockAfresh) {
     simulation::SimulatedPc pc(clockAt(10000, ClockGrain::Hundredths));
@@ -140,10 +163,11 @@ class PauseOnTimerTick : public ::testing::TestWithParam<TickCase> {};
 TEST_P(PauseOnTimerTick, RunsWholeTicksUpToTheFirstReadingThatReachesTheEnd) {
     const TickCase& c = GetParam();
     const simulation::SimulatedPcConfig config = clockAt(c.startHundredths, ClockGrain::TimerTick);
-    simulation::SimulatedPc pc(config);
+    WaitWatchingPc pc(config);
     console::Clock clock(pc);
     const double end = double(clock.readClock()) + double(c.seconds);
     clock.pause(c.seconds);
+    EXPECT_EQ(pc.waits.size(), 1u) << "the tick that reads the wait's end ends the pause";
 
     const double ticks = pc.now() / tickSeconds;
     const long wholeTicks = std::lround(ticks);
@@ -161,7 +185,7 @@ TEST_P(PauseOnTimerTick, RunsWholeTicksUpToTheFirstReadingThatReachesTheEnd) {
 
     simulation::SimulatedPc earlier(config);
     for (long i = 1; i < wholeTicks; ++i)
-        earlier.idle();
+        earlier.advanceToNextReading();
     double shortReading = console::Clock(earlier).readClock();
     if (shortReading < end - 86400.0 / 2) shortReading += 86400.0;
     EXPECT_LT(shortReading, end);

@@ -11,6 +11,8 @@ std::int64_t hundredthsOf(const DosTime& t) {
     return ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
 }
 
+constexpr std::int64_t hundredthsPerDay = 24LL * 60 * 60 * 100;
+
 TEST(VirtualClock, TimerTicksGiveReadingsFiveOrSixHundredthsApart) {
     VirtualClock clock(ClockGrain::TimerTick, 0);
     std::int64_t previous = hundredthsOf(clock.timeOfDay());
@@ -26,9 +28,9 @@ TEST(VirtualClock, TimerTicksGiveReadingsFiveOrSixHundredthsApart) {
 }
 
 TEST(VirtualClock, WrapsAtMidnight) {
-    VirtualClock clock(ClockGrain::Hundredths, VirtualClock::hundredthsPerDay - 2);
+    VirtualClock clock(ClockGrain::Hundredths, hundredthsPerDay - 2);
     clock.advance();
-    EXPECT_EQ(hundredthsOf(clock.timeOfDay()), VirtualClock::hundredthsPerDay - 1);
+    EXPECT_EQ(hundredthsOf(clock.timeOfDay()), hundredthsPerDay - 1);
     clock.advance();
     EXPECT_EQ(hundredthsOf(clock.timeOfDay()), 0);
 }
@@ -40,16 +42,45 @@ TEST(SimulatedPc, KeysArriveAtTheirTimeAndIdleBeyondTheLimitStops) {
     pc.typeKey(0.5, {'k', 0x25});
     EXPECT_FALSE(pc.peekKey(true));
     while (!pc.peekKey(true))
-        pc.idle();
+        pc.advanceToNextReading();
     EXPECT_DOUBLE_EQ(pc.now(), 0.5);
-    EXPECT_THROW(for (;;) pc.idle(), SimulationExhausted);
+    EXPECT_THROW(for (;;) pc.advanceToNextReading(), SimulationExhausted);
+}
+
+// A wait goes straight on to the reading it waits for, the keys typed meanwhile in the
+// buffer; across midnight too, and on the timer tick to the first tick that reads it.
+TEST(SimulatedPc, IdleGoesOnToTheFirstReadingAtOrPastItsTime) {
+    SimulatedPcConfig config;
+    config.timeLimit = 1.0;
+    SimulatedPc pc(config);
+    pc.typeKey(0.5, {'k', 0x25});
+    pc.idle(DosTime::fromHundredths(70));
+    EXPECT_DOUBLE_EQ(pc.now(), 0.7);
+    EXPECT_TRUE(pc.peekKey(true));
+    EXPECT_THROW(pc.idle(DosTime::fromHundredths(150)), SimulationExhausted);
+
+    SimulatedPcConfig tick;
+    tick.clockGrain = ClockGrain::TimerTick;
+    tick.startHundredths = hundredthsPerDay - 10;  // 23:59:59.90
+    SimulatedPc late(tick);
+    late.idle(DosTime::fromHundredths(5));  // 00:00:00.05 the next day
+    const std::int64_t reached = hundredthsOf(late.timeOfDay());
+    EXPECT_GE(reached, 5);
+    EXPECT_LT(reached, 5 + 6) << "one tick on at most";
+    const double ticks = late.now() * 1193182.0 / 65536.0;
+    ASSERT_NEAR(ticks, std::round(ticks), 1e-6);
+    SimulatedPc earlier(tick);
+    for (long i = 1; i < std::lround(ticks); ++i)
+        earlier.advanceToNextReading();
+    const std::int64_t before = hundredthsOf(earlier.timeOfDay());
+    EXPECT_TRUE(before > hundredthsPerDay / 2 || before < 5) << "the tick before reads short";
 }
 
 TEST(SimulatedPc, RowHistoryGivesEveryStateWithItsSpan) {
     SimulatedPc pc;
     pc.writeMemory({0xB800, 20 * 160}, std::vector<std::uint8_t>{'a', 7});
     for (int i = 0; i < 10; ++i)
-        pc.idle();
+        pc.advanceToNextReading();
     pc.writeMemory({0xB800, 20 * 160}, std::vector<std::uint8_t>{'b', 7});
     pc.writeMemory({0xB800, 20 * 160 + 2}, std::vector<std::uint8_t>{'c', 7});
     const auto history = pc.record().rowHistory(21);

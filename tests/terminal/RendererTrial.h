@@ -48,8 +48,17 @@ struct Display {
     std::uint8_t attribute(int row, int column) const {
         return cells[std::size_t(row * columns + column) * 2 + 1];
     }
-    DisplayImage image() const {
-        return {columns, rows, cells, palette, border, cursor, cursorVisible};
+    ScreenSnapshot image() const {
+        ScreenSnapshot s;
+        s.columns = columns;
+        s.rows = rows;
+        for (std::size_t i = 0; i + 1 < cells.size(); i += 2)
+            s.cells.push_back({cells[i], cells[i + 1]});
+        s.palette = palette;
+        s.border = border;
+        s.cursor = cursor;
+        s.cursorShape = cursorVisible ? CursorShape{6, 7} : CursorShape{0x20, 0};
+        return s;
     }
 };
 

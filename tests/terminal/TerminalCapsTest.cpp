@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal/SessionBytes.h"
+#include "platform/terminal/TerminalSession.h"
 
 namespace oxu::platform::terminal {
 namespace {
@@ -90,7 +90,7 @@ TEST(TerminalCaps, ReportedColoursAreKeptOnlyInTheirCanonicalForm) {
     caps.renderer.colours = ColourMode::Palette;
     caps.savedPalette[4] = parseReplies("\x1b]4;4;rgb:ff/80/00\x1b\\", true).palette[4];
     caps.savedPalette[5] = parseReplies("\x1b]4;5;rgb:00/00/00;5;?\x1b\\", true).palette[5];
-    const std::string end = sessionEndBytes(caps);
+    const std::string end = TerminalSession(caps).end(nullptr);
     EXPECT_NE(end.find("\x1b]4;4;rgb:ffff/8080/0000\x1b\\"), std::string::npos) << end;
     EXPECT_NE(end.find("\x1b]104;5\x1b\\"), std::string::npos) << end;
     EXPECT_EQ(end.find(";?"), std::string::npos) << end;
@@ -192,10 +192,10 @@ TEST(TerminalCaps, PaletteModeOnlyWhereAPaletteChangeIsSeen) {
         EXPECT_TRUE(r.deviceAttributes);
         const TerminalCaps caps = decideCaps(d, r, std::nullopt);
         EXPECT_EQ(colourModeName(caps.renderer.colours), colourModeName(k.mode));
-        EXPECT_EQ(probeGiveBack(d, r), k.giveBack);
+        EXPECT_EQ(TerminalSession::probeGiveBack(d, r), k.giveBack);
         EXPECT_EQ(caps.cursor, (std::pair{1, 1}));
         if (k.mode == ColourMode::Palette) {
-            const std::string end = sessionEndBytes(caps);
+            const std::string end = TerminalSession(caps).end(nullptr);
             const bool found = r.palette[1].has_value();
             EXPECT_EQ(end.find("\x1b]4;1;rgb:cdcd/0000/0000\x1b\\") != end.npos, found);
             EXPECT_EQ(end.find("\x1b]104;1\x1b\\") != end.npos, !found)
@@ -318,18 +318,19 @@ TEST(TerminalCaps, TheLinuxConsoleIsAskedNothingItCannotAnswer) {
     EXPECT_TRUE(q.ends_with("\x1b[c"));
 
     const QueryReplies r = parseReplies("\x1b[4;1R\x1b[1;2R\x1b[1;3R\x1b[?6c", true);
-    EXPECT_EQ(probeGiveBack(d, r), "");
+    EXPECT_EQ(TerminalSession::probeGiveBack(d, r), "");
     const TerminalCaps caps = decideCaps(d, r, std::nullopt);
     EXPECT_EQ(caps.renderer.colours, ColourMode::Palette);
     EXPECT_EQ(caps.renderer.paletteSequence, PaletteSequence::LinuxConsole);
     EXPECT_FALSE(caps.renderer.borderSlot);
-    for (const std::string& end : {sessionEndBytes(caps), interruptedSessionEndBytes(caps)}) {
+    for (const std::string& end :
+         {TerminalSession(caps).end(nullptr), TerminalSession(caps).interruptedEnd()}) {
         EXPECT_NE(end.find("\x1b]R"), end.npos) << "the console's palette back";
         EXPECT_EQ(end.find("\x1b]4"), end.npos);
         EXPECT_EQ(end.find("\x1b]104"), end.npos);
     }
     // Forced out of palette mode, no palette is put back.
-    const std::string direct = sessionEndBytes(decideCaps(d, r, ColourMode::Direct));
+    const std::string direct = TerminalSession(decideCaps(d, r, ColourMode::Direct)).end(nullptr);
     EXPECT_EQ(direct.find("\x1b]"), direct.npos);
 }
 
@@ -338,10 +339,10 @@ TEST(TerminalCaps, TheLinuxConsoleIsAskedNothingItCannotAnswer) {
 TEST(TerminalCaps, OnlyTheInterruptedEndClosesASynchronizedUpdate) {
     TerminalCaps caps;
     caps.renderer.synchronizedOutput = true;
-    EXPECT_EQ(sessionEndBytes(caps).find("2026"), std::string::npos);
-    EXPECT_TRUE(interruptedSessionEndBytes(caps).starts_with("\x1b[?2026l"));
+    EXPECT_EQ(TerminalSession(caps).end(nullptr).find("2026"), std::string::npos);
+    EXPECT_TRUE(TerminalSession(caps).interruptedEnd().starts_with("\x1b[?2026l"));
     caps.renderer.synchronizedOutput = false;
-    EXPECT_EQ(interruptedSessionEndBytes(caps), sessionEndBytes(caps));
+    EXPECT_EQ(TerminalSession(caps).interruptedEnd(), TerminalSession(caps).end(nullptr));
 }
 
 }  // namespace

@@ -84,6 +84,11 @@ std::string paletteReplies() {
     return r + "\x1b[1;2R\x1b[1;3R\x1b]4;1;rgb:cdcd/0101/0000\x1b\\";
 }
 
+// One wait between two readings of the clock: until its next hundredth.
+void idleBriefly(TerminalMachine& m) {
+    m.idle(DosTime::fromHundredths(m.timeOfDay().hundredthsOfDay() + 1));
+}
+
 std::unique_ptr<TerminalMachine> openOn(const Pty& pty, std::string_view replies, int inputFd = -1,
                                         int outputFd = -1) {
     TerminalMachineOptions o;
@@ -116,7 +121,7 @@ TEST(TerminalMachine, TakesPaletteModeAndTheCursorFromTheRepliesAndRestoresAllAt
 
     m->setPaletteRegister(1, 9);
     m->setCursorShape({0x20, 0x07});
-    m->idle();
+    idleBriefly(*m);
     const std::string frame = pty.drain(1000);
     EXPECT_NE(frame.find("\x1b]4;1;rgb:00/00/ff\a"), std::string::npos);
 
@@ -146,7 +151,7 @@ TEST(TerminalMachine, TheEndHandsTheScreenBackInTheTerminalsColours) {
     const std::uint8_t marquee[] = {'o', 0x01, 'x', 0x01, 'u', 0x01};
     m->writeMemory({0xB800, 20 * 160 + 8}, marquee);
     m->setPaletteRegister(1, 11);
-    m->idle();
+    idleBriefly(*m);
     vt.feed(pty.drain(1000));
     std::vector<std::uint8_t> cleared(4000);
     for (std::size_t i = 0; i < cleared.size(); i += 2)
@@ -158,7 +163,7 @@ TEST(TerminalMachine, TheEndHandsTheScreenBackInTheTerminalsColours) {
     }
     m->writeMemory({0xB800, 0}, cleared);
     m->setPaletteRegister(1, 1);
-    m->idle();
+    idleBriefly(*m);
     m->setCursorPosition(0, {2, 0});
     m.reset();
     vt.feed(pty.drain(1000));
@@ -219,7 +224,7 @@ TEST(TerminalMachine, DrawsDisplayMemoryWhenTheProgramWaits) {
     m->writeMemory({0xB800, 0}, cells);
     m->setCursorShape({0x20, 0x07});
     EXPECT_EQ(pty.drain(), "") << "nothing before the program waits";
-    m->idle();
+    idleBriefly(*m);
     test::VtermTerminal vt(80, 25);
     vt.feed(pty.drain(1000));
     EXPECT_EQ(vt.cell(0, 0).glyph, U'H');
@@ -227,12 +232,30 @@ TEST(TerminalMachine, DrawsDisplayMemoryWhenTheProgramWaits) {
     EXPECT_FALSE(vt.cursorVisible());
 }
 
+// A pause's wait sleeps until the time of day reads what it was given, and no longer
+// than until a key comes.
+TEST(TerminalMachine, AWaitLastsUntilItsTimeOfDayOrAKey) {
+    Pty pty;
+    auto m = openOn(pty, "\x1b[?62c");
+    const DosTime until = DosTime::fromHundredths(m->timeOfDay().hundredthsOfDay() + 5);
+    m->idle(until);
+    EXPECT_GE(hundredthsUntil(until, m->timeOfDay()), 0) << "the clock reads its time";
+
+    // Half a minute away: the key ends the wait.
+    const DosTime later = DosTime::fromHundredths(m->timeOfDay().hundredthsOfDay() + 3000);
+    auto waiting = std::async(std::launch::async, [&] { m->idle(later); });
+    pty.send("a");
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "still waiting with a key typed";
+    EXPECT_EQ(m->keysWaiting(), 1u);
+}
+
 TEST(TerminalMachine, KeysFromTheTerminalFillTheBiosBuffer) {
     Pty pty;
     auto m = openOn(pty, "\x1b[?62c");
     pty.send("\x1b[Aa\x03");
     for (int i = 0; i < 100 && m->keysWaiting() < 3; ++i)
-        m->idle();
+        idleBriefly(*m);
     ASSERT_EQ(m->keysWaiting(), 3u);
     EXPECT_EQ(m->takeKey(true), (BiosKey{0, 0x48}));
     EXPECT_EQ(m->takeKey(true), (BiosKey{'a', 0x1E}));
@@ -356,7 +379,7 @@ TEST(TerminalMachine, ATerminalThatTakesNoOutputGetsOnlyTheLatestState) {
         m->writeMemory({0xB800, 0}, row);
     };
     frame(0);
-    m->idle();
+    idleBriefly(*m);
     const std::string first = pty.drain(1000);
     all += first;
 
@@ -365,7 +388,7 @@ TEST(TerminalMachine, ATerminalThatTakesNoOutputGetsOnlyTheLatestState) {
     auto drawer = std::async(std::launch::async, [&] {
         for (int i = 1; i <= frames; ++i) {
             frame(i);
-            m->idle();
+            idleBriefly(*m);
         }
     });
     if (drawer.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
@@ -375,7 +398,7 @@ TEST(TerminalMachine, ATerminalThatTakesNoOutputGetsOnlyTheLatestState) {
 
     std::string after;
     for (int i = 0; i < 10; ++i) {
-        m->idle();
+        idleBriefly(*m);
         after += pty.drain(50);
     }
     EXPECT_LT(after.size(), 3 * first.size()) << "frames were queued";
@@ -470,7 +493,7 @@ TEST(TerminalMachine, ClosedTerminalEndsAWaitForRedirectedInput) {
     int in[2];
     ASSERT_EQ(pipe(in), 0);
     auto m = openOn(pty, "\x1b[?62c", in[0]);
-    m->idle();  // nothing is left to draw, so only the wait can find the terminal gone
+    idleBriefly(*m);  // nothing is left to draw, so only the wait can find the terminal gone
     pty.drain(1000);
     ::close(pty.master);
     pty.master = -1;
@@ -538,7 +561,7 @@ TEST(TerminalMachine, TerminateSignalEndsTheRunAtTheNextWait) {
     auto m = openOn(pty, "\x1b[?62c");
     ::raise(SIGTERM);
     try {
-        m->idle();
+        idleBriefly(*m);
         FAIL() << "no TerminalClosed";
     } catch (const TerminalClosed& e) {
         EXPECT_EQ(e.signalNumber(), SIGTERM);
@@ -562,7 +585,7 @@ TEST(TerminalMachine, TerminateSignalDuringTheCapabilityQueryStillRestores) {
     ASSERT_EQ(machine.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     auto m = machine.get();
     EXPECT_NE(pty.drain(1000).find("\x1b]104;1\x1b\\"), std::string::npos);
-    EXPECT_THROW(m->idle(), TerminalClosed);
+    EXPECT_THROW(idleBriefly(*m), TerminalClosed);
     m.reset();
     EXPECT_TRUE(sameSettings(pty.settings(), before));
 }
@@ -576,14 +599,14 @@ void expectRedrawAt60By20After(int signal) {
     const std::uint8_t a[] = {'A', 0x07}, z[] = {'Z', 0x07};
     m->writeMemory({0xB800, 59 * 2}, a);
     m->writeMemory({0xB800, 79 * 2}, z);
-    m->idle();
+    idleBriefly(*m);
     pty.drain(1000);
     winsize ws{};
     ws.ws_col = 60;
     ws.ws_row = 20;
     ioctl(pty.master, TIOCSWINSZ, &ws);
     ::raise(signal);
-    m->idle();
+    idleBriefly(*m);
     const std::string redraw = pty.drain(1000);
     EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
     test::VtermTerminal vt(60, 20);
@@ -604,7 +627,7 @@ TEST(TerminalMachine, HangUpEndsTheRun) {
     auto m = openOn(pty, "\x1b[?62c");
     ::close(pty.master);
     pty.master = -1;
-    EXPECT_THROW(for (int i = 0; i < 100; ++i) m->idle(), TerminalClosed);
+    EXPECT_THROW(for (int i = 0; i < 100; ++i) idleBriefly(*m), TerminalClosed);
 }
 
 TEST(TerminalMachine, TimeOfDayIsTheLocalClockInHundredths) {
@@ -645,7 +668,7 @@ TEST(TerminalMachine, HeadlessKeepsDisplayMemory) {
     EXPECT_TRUE(m.headless());
     const std::uint8_t cells[] = {'A', 0x07};
     m.writeMemory({0xB800, 0}, cells);
-    m.idle();
+    idleBriefly(m);
     EXPECT_EQ(m.displayByte(0xB8000), 'A');
     EXPECT_EQ(m.videoState().mode, 3);
 }

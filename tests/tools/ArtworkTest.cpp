@@ -23,7 +23,7 @@ class ArtworkTest : public ::testing::Test {
         cells = decodePicture(file).cells;
     }
 
-    const PictureCell& cell(int row, int column) const { return cells[cellIndex(row, column)]; }
+    const TextCell& cell(int row, int column) const { return cells[cellIndex(row, column)]; }
 
     std::vector<std::uint8_t> file;
     ScreenCells cells;
@@ -38,7 +38,7 @@ TEST_F(ArtworkTest, IsAFullScreenForTheColourTextPage) {
 // The marquee pulses palette register 1: the picture has to use that index to join in.
 TEST_F(ArtworkTest, UsesColourIndexOneSoThePulseShowsInThePicture) {
     int visibleInIndexOne = 0;
-    for (const PictureCell& c : cells) {
+    for (const TextCell& c : cells) {
         const bool foregroundShows = c.glyph != 0x20 && c.glyph != 0x00 && c.glyph != 0xFF;
         if ((foregroundShows && (c.attribute & 0x0F) == 1) || ((c.attribute >> 4) & 7) == 1)
             ++visibleInIndexOne;

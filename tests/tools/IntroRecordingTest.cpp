@@ -31,10 +31,13 @@ TEST(IntroRecording, TheDefaultEscComesRightAfterTheMarqueesFirstFullPass) {
 
     // The screens kept are what the record shows at their moments, and the last is the
     // end with the cursor shown.
-    for (const ShownScreen& screen : run.screens)
-        ASSERT_EQ(screen.cells, stateAt(states, screen.time.count).cells) << screen.time.count;
+    for (const RecordedScreen& screen : run.screens) {
+        const ScreenCells& recorded = stateAt(states, screen.time.count).cells;
+        ASSERT_EQ(screen.cells, std::vector<TextCell>(recorded.begin(), recorded.end()))
+            << screen.time.count;
+    }
     EXPECT_EQ(run.screens.back().time, run.end);
-    EXPECT_TRUE(run.screens.back().cursorVisible);
+    EXPECT_TRUE(run.screens.back().cursorVisible());
 }
 
 struct MissingPictureCase {

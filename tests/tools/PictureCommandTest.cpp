@@ -24,7 +24,7 @@ void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 TEST(PictureCommand, RendersAPictureFileToA640By400Png) {
     const ScratchDirectory scratch;
     ScreenCells cells;
-    cells.fill(PictureCell{0x20, 0x00});
+    cells.fill(TextCell{0x20, 0x00});
     cells[cellIndex(1, 1)] = {0xDB, 0x0E};  // full block, yellow
     cells[cellIndex(1, 2)] = {0x20, 0x40};  // blank on red
     std::vector<std::uint8_t> file = encodePicture(cells);

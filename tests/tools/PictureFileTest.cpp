@@ -13,7 +13,7 @@ namespace {
 ScreenCells patternedCells() {
     ScreenCells cells;
     for (std::size_t i = 0; i < cells.size(); ++i)
-        cells[i] = PictureCell{std::uint8_t(i * 7), std::uint8_t(i * 13 + 1)};
+        cells[i] = TextCell{std::uint8_t(i * 7), std::uint8_t(i * 13 + 1)};
     return cells;
 }
 
@@ -63,7 +63,7 @@ TEST(ScreenPicture, FillsOnlyWhatTheFileReachesAndLeavesTheRestBlank) {
         const DecodedPicture picture = decodePicture(c.file);
         EXPECT_EQ(picture.bytesPresent, c.present) << c.what;
         for (std::size_t i = 0; i < screenCellCount; ++i) {
-            PictureCell expected{};
+            TextCell expected{};
             if (i < c.cellsShown) expected = source[i];
             if (c.halfCell && i == c.cellsShown) expected.glyph = source[i].glyph;
             ASSERT_EQ(picture.cells[i], expected) << c.what << ", cell " << i;

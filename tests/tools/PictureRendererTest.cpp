@@ -10,7 +10,7 @@ namespace {
 class PictureRendererTest : public ::testing::Test {
   protected:
     PictureRendererTest() {
-        cells.fill(PictureCell{0x20, 0x00});
+        cells.fill(TextCell{0x20, 0x00});
         // Glyph 41h: its top row and its left column lit.
         font[0x41][0] = 0xFF;
         for (auto& row : font[0x41])
@@ -29,7 +29,7 @@ class PictureRendererTest : public ::testing::Test {
 TEST_F(PictureRendererTest, LitPixelsTakeTheForegroundTheOthersTheBackground) {
     cells[cellIndex(2, 3)] = {0x41, 0x4E};    // yellow on red
     cells[cellIndex(25, 80)] = {0x41, 0xC9};  // blink bit set: light blue on red
-    const RgbImage image = renderScreen(cells, font);
+    const RgbImage image = renderScreen(pictureScreen(cells), font);
     ASSERT_EQ(image.width(), 640);
     ASSERT_EQ(image.height(), 400);
 
@@ -44,13 +44,25 @@ TEST_F(PictureRendererTest, LitPixelsTakeTheForegroundTheOthersTheBackground) {
     EXPECT_EQ(pixel(image, 2, 4, 0, 0), black);
     EXPECT_EQ(pixel(image, 1, 3, 0, 15), black);
     EXPECT_EQ(pixel(image, 3, 3, 0, 0), black);
+
+    // The hidden phase of the blink: the blinking cell shows only its red background.
+    ScreenSnapshot hidden = pictureScreen(cells);
+    hidden.blink.textShown = false;
+    const RgbImage off = renderScreen(hidden, font);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x) {
+            ASSERT_EQ(pixel(off, 25, 80, x, y), red) << x << "," << y;
+            ASSERT_EQ(pixel(off, 2, 3, x, y), pixel(image, 2, 3, x, y)) << x << "," << y;
+        }
 }
 
 TEST_F(PictureRendererTest, ColoursGoThroughThePaletteRegisters) {
     cells[cellIndex(10, 40)] = {0x41, 0x11};  // index 1 on index 1
     PaletteRegisters palette = platform::vgaDefaultPalette;
     palette[1] = 11;  // sky blue, as the marquee's pulse sets it
-    const RgbImage image = renderScreen(cells, font, palette);
+    ScreenSnapshot screen = pictureScreen(cells);
+    screen.palette = palette;
+    const RgbImage image = renderScreen(screen, font);
     EXPECT_EQ(pixel(image, 10, 40, 0, 0), (Rgb{0, 170, 255}));
     EXPECT_EQ(pixel(image, 10, 40, 4, 8), (Rgb{0, 170, 255}));
     EXPECT_EQ(pixel(image, 10, 41, 0, 0), (Rgb{0, 0, 0}));

@@ -19,7 +19,7 @@ struct CellColours {
     platform::Rgb unlit;
 };
 
-CellColours coloursOf(const RecordedState& state, const PictureCell& cell, bool blinkShown) {
+CellColours coloursOf(const RecordedState& state, const TextCell& cell, bool blinkShown) {
     const std::uint8_t background = (cell.attribute >> 4) & 7;
     const bool hidden = (cell.attribute & 0x80) && !blinkShown;
     const std::uint8_t foreground = hidden ? background : cell.attribute & 0x0F;
@@ -58,7 +58,7 @@ std::vector<RecordedState> replayRecord(const simulation::ScreenRecord& record) 
                 const std::uint32_t at = e.linear + std::uint32_t(b);
                 if (at < pageStart || at >= pageStart + pageBytes) continue;
                 const std::size_t offset = at - pageStart;
-                PictureCell& cell = state.cells[offset / 2];
+                TextCell& cell = state.cells[offset / 2];
                 (offset % 2 ? cell.attribute : cell.glyph) = e.bytes[b];
             }
         }
@@ -85,7 +85,7 @@ RgbImage pictureOf(const RecordedState& state, bool blinkShown, bool cursorShown
     RgbImage picture(640, 400);
     for (int row = 1; row <= screenRows; ++row)
         for (int column = 1; column <= screenColumns; ++column) {
-            const PictureCell& cell = state.cells[cellIndex(row, column)];
+            const TextCell& cell = state.cells[cellIndex(row, column)];
             const CellColours colours = coloursOf(state, cell, blinkShown);
             const GlyphBitmap& glyph = unifont()[cell.glyph];
             for (int y = 0; y < 16; ++y)
@@ -95,7 +95,7 @@ RgbImage pictureOf(const RecordedState& state, bool blinkShown, bool cursorShown
                         (glyph[std::size_t(y)] >> (7 - x)) & 1 ? colours.lit : colours.unlit);
         }
     if (state.cursorVisible && cursorShown) {
-        const PictureCell& cell =
+        const TextCell& cell =
             state.cells[cellIndex(state.cursor.row + 1, state.cursor.column + 1)];
         const std::uint8_t foreground = cell.attribute & 0x0F,
                            background = (cell.attribute >> 4) & 7;
@@ -130,7 +130,7 @@ bool looksTheSame(const RecordedState& a, bool blinkShownA, const RecordedState&
 
 bool hasBlinkingCell(const RecordedState& state) {
     return std::any_of(state.cells.begin(), state.cells.end(),
-                       [](const PictureCell& c) { return (c.attribute & 0x80) != 0; });
+                       [](const TextCell& c) { return (c.attribute & 0x80) != 0; });
 }
 
 bool cursorShownIn(const RecordedRun& run, std::int64_t h) {

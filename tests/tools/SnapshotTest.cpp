@@ -22,7 +22,7 @@ std::int64_t firstMoment(const std::vector<RecordedState>& states, Holds holds) 
 void expectGlyphs(const RgbImage& image, const RecordedState& state, int row, int first, int last,
                   bool blinkShown, int scale = 1) {
     for (int column = first; column <= last; ++column) {
-        const PictureCell& cell = state.cells[cellIndex(row, column)];
+        const TextCell& cell = state.cells[cellIndex(row, column)];
         const GlyphBitmap& glyph = unifont()[cell.glyph];
         for (int y = 0; y < 16 * scale; ++y)
             for (int x = 0; x < 8 * scale; ++x) {
@@ -99,7 +99,7 @@ TEST(Snapshot, ShowsBlinkingCellsInThePhaseOfTheirMoment) {
     for (const std::int64_t h : {50, 30, 228, 229}) {
         SCOPED_TRACE(h);
         const RecordedState& state = stateAt(states, h);
-        ASSERT_EQ(state.cells[cellIndex(5, 10)], (PictureCell{'A', 0x9E}));
+        ASSERT_EQ(state.cells[cellIndex(5, 10)], (TextCell{'A', 0x9E}));
         const RgbImage image = snapshotAt(run, {h}, unifont());
         expectGlyphs(image, state, 5, 9, 12, blinkShownAt(h));
         // The "A" shows its yellow only in the shown phase.

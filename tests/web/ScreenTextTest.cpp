@@ -34,11 +34,12 @@ struct Screen {
             bytes[at + 1] = attribute;
         }
     }
-    TextView view() const {
-        TextView v;
+    ScreenSnapshot view() const {
+        ScreenSnapshot v;
         v.columns = columns;
         v.rows = rows;
-        v.cells = bytes;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            v.cells.push_back({bytes[i], bytes[i + 1]});
         v.palette = palette;
         return v;
     }
@@ -54,9 +55,12 @@ TEST(ScreenText, TextCountsOnceItHasStoodAndBoxGlyphsAreNoText) {
     text.look(screen.view(), 0.4, false);
     EXPECT_EQ(text.takeNews(), News{});
     EXPECT_EQ(text.text(), "");
+    // The machine that waits is told when to look again for the text to count.
+    EXPECT_EQ(text.nextStanding(), 0.5);
     text.look(screen.view(), 0.5, false);
     EXPECT_EQ(text.takeNews(), News{"artwork by fen"});
     EXPECT_EQ(text.text(), "artwork by fen");
+    EXPECT_EQ(text.nextStanding(), std::nullopt) << "all of it counts";
 
     // A text that fades: in the end its foreground is its background, and it is gone.
     screen.write(1, 4, "ombrelux   presents", 0x0F);

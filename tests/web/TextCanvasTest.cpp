@@ -23,26 +23,21 @@ GlyphTable testGlyphs() {
 
 const GlyphTable glyphs = testGlyphs();
 
-// A small page of cells, glyph and attribute each.
+// A small page of cells, without a cursor.
 struct Page {
     int columns, rows;
-    std::vector<std::uint8_t> bytes;
-    Page(int c, int r) : columns(c), rows(r), bytes(std::size_t(c * r * 2), 0) {
-        for (std::size_t i = 0; i < bytes.size(); i += 2) {
-            bytes[i] = ' ';
-            bytes[i + 1] = 0x07;
-        }
-    }
+    std::vector<TextCell> cells;
+    Page(int c, int r) : columns(c), rows(r), cells(std::size_t(c * r), TextCell{' ', 0x07}) {}
     void set(int row, int column, std::uint8_t glyph, std::uint8_t attribute) {
-        bytes[std::size_t((row * columns + column) * 2)] = glyph;
-        bytes[std::size_t((row * columns + column) * 2 + 1)] = attribute;
+        cells[std::size_t(row * columns + column)] = {glyph, attribute};
     }
-    TextView view(const PaletteRegisters& palette = vgaDefaultPalette) const {
-        TextView v;
+    ScreenSnapshot view(const PaletteRegisters& palette = vgaDefaultPalette) const {
+        ScreenSnapshot v;
         v.columns = columns;
         v.rows = rows;
-        v.cells = bytes;
+        v.cells = cells;
         v.palette = palette;
+        v.cursorShape = CursorShape::fromWord(0x2000);
         return v;
     }
 };
@@ -100,11 +95,11 @@ TEST(TextCanvas, TheBlinkBitHidesTheGlyphInTheOffPhaseAndLeavesBitsFourToSixTheB
     page.set(0, 0, 'A', 0x9E);  // blinking yellow on blue
     page.set(0, 2, 'A', 0x1E);  // the same without blinking
     TextCanvas canvas(glyphs);
-    TextView view = page.view();
+    ScreenSnapshot view = page.view();
     canvas.paint(view);
     expectCell(canvas, 0, 0, colourOf(62), colourOf(1), [](int x, int) { return x < 4; });
 
-    view.blinkingTextShown = false;
+    view.blink.textShown = false;
     const auto spans = canvas.paint(view);
     EXPECT_EQ(std::vector<PaintedSpan>(spans.begin(), spans.end()),
               (std::vector<PaintedSpan>{{0, 0, 0}}));
@@ -117,17 +112,25 @@ TEST(TextCanvas, TheCursorLightsItsLinesInTheCellsForegroundOrLightGreyOnAnUnsee
     page.set(0, 0, 'B', 0x1E);
     page.set(0, 1, ' ', 0x00);  // black on black, as the screen is after the intro
     TextCanvas canvas(glyphs);
-    TextView view = page.view();
-    view.cursorLines = {13, 14};
+    ScreenSnapshot view = page.view();
+    view.cursorShape = {6, 7};  // lines 13 and 14
     view.cursor = BiosPosition{0, 0};
     canvas.paint(view);
     expectCell(canvas, 0, 0, colourOf(62), colourOf(1),
                [](int, int y) { return y < 8 || y == 13 || y == 14; });
 
-    view.cursor = BiosPosition{0, 1};
-    const auto spans = canvas.paint(view);
+    view.blink.cursorShown = false;
+    auto spans = canvas.paint(view);
     EXPECT_EQ(std::vector<PaintedSpan>(spans.begin(), spans.end()),
-              (std::vector<PaintedSpan>{{0, 0, 1}}));
+              (std::vector<PaintedSpan>{{0, 0, 0}}))
+        << "the cursor's hidden phase";
+    expectCell(canvas, 0, 0, colourOf(62), colourOf(1), [](int, int y) { return y < 8; });
+
+    view.blink.cursorShown = true;
+    view.cursor = BiosPosition{0, 1};
+    spans = canvas.paint(view);
+    EXPECT_EQ(std::vector<PaintedSpan>(spans.begin(), spans.end()),
+              (std::vector<PaintedSpan>{{0, 1, 1}}));
     expectCell(canvas, 0, 0, colourOf(62), colourOf(1), [](int, int y) { return y < 8; });
     expectCell(canvas, 0, 1, colourOf(7), colourOf(0),
                [](int, int y) { return y == 13 || y == 14; });

@@ -13,25 +13,17 @@ int distance(Rgb a, Rgb b) {
     return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
 }
 
-// The 16 colours of the IBM PC in ANSI order.
-constexpr std::array<Rgb, 16> ansiColours = {{
-    {0, 0, 0},
-    {170, 0, 0},
-    {0, 170, 0},
-    {170, 85, 0},
-    {0, 0, 170},
-    {170, 0, 170},
-    {0, 170, 170},
-    {170, 170, 170},
-    {85, 85, 85},
-    {255, 85, 85},
-    {85, 255, 85},
-    {255, 255, 85},
-    {85, 85, 255},
-    {255, 85, 255},
-    {85, 255, 255},
-    {255, 255, 255},
-}};
+// The 16 colours of the IBM PC in ANSI order: the default palette's colours, ANSI
+// numbering red in bit 0 and blue in bit 2 where the PC's colour indices have them the
+// other way round.
+constexpr std::array<Rgb, 16> ansiColours = [] {
+    std::array<Rgb, 16> colours{};
+    for (std::size_t ansi = 0; ansi < colours.size(); ++ansi) {
+        const std::size_t index = (ansi & 0x0A) | (ansi & 1) << 2 | (ansi & 4) >> 2;
+        colours[ansi] = egaToRgb(vgaDefaultPalette[index]);
+    }
+    return colours;
+}();
 
 }  // namespace
 

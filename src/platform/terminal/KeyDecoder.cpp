@@ -315,8 +315,7 @@ Parse parseSs3(std::string_view s, bool settle, std::size_t prefix) {
 
 Parse parseEscape(std::string_view s, bool settle, bool metaAllowed = true) {
     if (s.size() == 1)
-        return settle ? Parse{Status::Key, 1, BiosKey{0x1B, 0x01}}
-                      : Parse{Status::Incomplete, 0, {}};
+        return settle ? Parse{Status::Key, 1, escKey} : Parse{Status::Incomplete, 0, {}};
     const auto next = std::uint8_t(s[1]);
     const std::size_t prefix = metaAllowed ? 0 : 1;  // the ESC before, read as Alt
     if (next == '[') return parseCsi(s, settle, prefix);
@@ -338,7 +337,7 @@ Parse parseEscape(std::string_view s, bool settle, bool metaAllowed = true) {
         if (inner.status == Status::SkipString) return {Status::SkipString, inner.length + 1, {}};
         if (inner.status == Status::Drop || !inner.key) return {Status::Drop, inner.length + 1, {}};
         BiosKey key = *inner.key;
-        if (key == BiosKey{0x1B, 0x01}) return {Status::Key, inner.length + 1, BiosKey{0, 0x01}};
+        if (key == escKey) return {Status::Key, inner.length + 1, BiosKey{0, escKey.scanCode}};
         if (key.character == 0) {
             // Alt with an editing or function key: the Alt code where the BIOS has one.
             return {Status::Key, inner.length + 1, withAlt(key).value_or(key)};

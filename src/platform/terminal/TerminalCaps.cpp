@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/terminal/TerminalSequences.h"
+#include "platform/terminal/TerminalSession.h"
 #include "platform/terminal/TerminalSignals.h"
+#include "platform/terminal/TerminalWait.h"
 #include "platform/terminal/TerminfoLookup.h"
 #include "platform/terminal/TtyMode.h"
 
@@ -99,10 +102,6 @@ void sortColourReply(std::string_view body, QueryReplies& r) {
 // Asian, and a smiley, which a terminal with emoji fonts may draw as a picture.
 constexpr const char* measuredGlyphs[] = {"\u2591", "\u263a"};
 
-std::string oscPalette(int index, std::string_view colour) {
-    return "\x1b]4;" + std::to_string(index) + ";" + std::string(colour) + "\x1b\\";
-}
-
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -151,30 +150,35 @@ std::optional<ColourMode> colourModeFromName(std::string_view name) {
 }
 
 std::string capabilityQuery(const TerminalDescription& d) {
-    std::string q = "\x1b[6n";  // cursor position
+    std::string q(vt::cursorPositionQuery);
     if (!d.linuxConsole)
-        for (int i = 0; i <= 16; ++i)
-            q += oscPalette(i, "?");  // palette colour i
+        for (int i = 0; i <= vt::borderSlot; ++i)
+            q += vt::paletteQuery(i);
     // From column 1 of the top row, which the first frame draws over: each measured
     // glyph, then a glyph repeated twice where terminfo names a repeat, each followed
     // by a cursor report. Without either a cursor report alone still marks where the
     // colours as found end.
-    q += "\x1b[H";
-    if (d.utf8)
-        for (const char* glyph : measuredGlyphs)
-            q += std::string(glyph) + "\x1b[6n";
-    if (d.repeat) q += "-\x1b[2b\x1b[6n";
-    if (!d.utf8 && !d.repeat) q += "\x1b[6n";
+    q += vt::cursorHome;
+    if (d.utf8) {
+        for (const char* glyph : measuredGlyphs) {
+            q += glyph;
+            q += vt::cursorPositionQuery;
+        }
+    }
+    if (d.repeat) {
+        q += '-';
+        q += vt::repeat(2);
+        q += vt::cursorPositionQuery;
+    }
+    if (!d.utf8 && !d.repeat) q += vt::cursorPositionQuery;
     if (!d.linuxConsole) {
         // One entry set and read back: whether a palette change takes effect.
-        char colour[16];
-        std::snprintf(colour, sizeof colour, "rgb:%02x/%02x/%02x", probeColour.red,
-                      probeColour.green, probeColour.blue);
-        q += oscPalette(probedEntry, colour) + oscPalette(probedEntry, "?");
-        q += "\x1b[?2026$p";  // synchronized output mode
-        q += "\x1b[?u";       // kitty keyboard protocol flags
+        q += vt::paletteSetReported(probedEntry, vt::colourText(probeColour));
+        q += vt::paletteQuery(probedEntry);
+        q += vt::synchronizedQuery;
+        q += vt::kittyKeysQuery;
     }
-    q += "\x1b[c";  // primary device attributes: every terminal answers, last
+    q += vt::deviceAttributesQuery;  // every terminal answers, last
     return q;
 }
 
@@ -296,13 +300,6 @@ bool glyphWidthsSeenNarrow(const TerminalDescription& description, const QueryRe
     return true;
 }
 
-std::string probeGiveBack(const TerminalDescription& description, const QueryReplies& replies) {
-    if (description.linuxConsole) return "";
-    if (const auto& found = replies.palette[std::size_t(probedEntry)])
-        return oscPalette(probedEntry, *found);
-    return "\x1b]104;" + std::to_string(probedEntry) + "\x1b\\";
-}
-
 TerminalDescription describeTerminal(const char* term, const char* colorTerm) {
     TerminalDescription d;
     if (const auto facts = lookUpTerminfo(term)) {
@@ -366,26 +363,25 @@ TerminalCaps decideCaps(const TerminalDescription& description, const QueryRepli
     return caps;
 }
 
-TerminalCaps detectCaps(int fd, std::chrono::milliseconds timeout) {
+TerminalCaps detectCaps(int fd, std::chrono::milliseconds timeout, int wakeFd) {
     const TerminalDescription description =
         describeTerminal(std::getenv("TERM"), std::getenv("COLORTERM"));
     std::optional<ColourMode> forced;
     if (const char* name = std::getenv("OXU_TERMINAL_COLOURS")) forced = colourModeFromName(name);
 
     std::string received;
-    if (writeAll(fd, capabilityQuery(description))) {
-        using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + timeout;
+    if (writeAll(fd, capabilityQuery(description), wakeFd)) {
+        const Deadline deadline = deadlineIn(timeout);
         for (;;) {
             // An ending signal ends the round, so that the run ends at once rather than
-            // after the time-out; the wait looks for it every few milliseconds.
+            // after the time-out: its pipe wakes the wait.
             if (endingSignalArrived()) break;
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) break;
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, int(std::min<std::int64_t>(left, 10))) <= 0) continue;
-            if (!(p.revents & POLLIN)) break;  // hang-up or error
+            const WaitResult r = waitOnce({fd, POLLIN, wakeFd}, deadline);
+            if (r.timedOut) break;
+            if (!(r.terminal & POLLIN)) {
+                if (r.terminal) break;  // hang-up or error
+                continue;               // a signal: looked at above
+            }
             char buf[1024];
             const ssize_t n = ::read(fd, buf, sizeof buf);
             if (n <= 0) break;
@@ -396,11 +392,11 @@ TerminalCaps detectCaps(int fd, std::chrono::milliseconds timeout) {
     const QueryReplies replies = parseReplies(received, true);
     // The probed entry goes back also when a signal ended the round: a few bytes,
     // written at once without waiting for a terminal that does not take them.
-    const std::string giveBack = probeGiveBack(description, replies);
+    const std::string giveBack = TerminalSession::probeGiveBack(description, replies);
     if (endingSignalArrived()) {
         [[maybe_unused]] const ssize_t n = ::write(fd, giveBack.data(), giveBack.size());
     } else {
-        writeAll(fd, giveBack);
+        writeAll(fd, giveBack, wakeFd);
     }
     TerminalCaps caps = decideCaps(description, replies, forced);
     winsize ws{};

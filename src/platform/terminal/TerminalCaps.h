@@ -73,10 +73,6 @@ bool repeatSeen(const TerminalDescription& description, const QueryReplies& repl
 // Whether the glyphs that the round measured each took one cell.
 bool glyphWidthsSeenNarrow(const TerminalDescription& description, const QueryReplies& replies);
 
-// The bytes that give the probed entry back after the round, whatever its result: its
-// colour as reported, or the entry's reset where the terminal reported none.
-std::string probeGiveBack(const TerminalDescription& description, const QueryReplies& replies);
-
 // Reads the terminfo entry of `term` (may be empty) and the environment's COLORTERM and
 // locale.
 TerminalDescription describeTerminal(const char* term, const char* colorTerm);
@@ -99,10 +95,11 @@ TerminalCaps decideCaps(const TerminalDescription& description, const QueryRepli
                         std::optional<ColourMode> forced);
 
 // The whole detection on terminal `fd`, already in raw mode: sends the query, waits at
-// most `timeout` for the replies and gives the probed palette entry back. The
-// environment variable OXU_TERMINAL_COLOURS (palette, direct, 256, 16, monochrome)
-// forces a colour mode.
-TerminalCaps detectCaps(int fd, std::chrono::milliseconds timeout);
+// most `timeout` for the replies (less when an ending signal comes, whose pipe `wakeFd`
+// wakes the wait; -1: none) and gives the probed palette entry back. The environment
+// variable OXU_TERMINAL_COLOURS (palette, direct, 256, 16, monochrome) forces a colour
+// mode.
+TerminalCaps detectCaps(int fd, std::chrono::milliseconds timeout, int wakeFd);
 
 std::optional<ColourMode> colourModeFromName(std::string_view name);
 

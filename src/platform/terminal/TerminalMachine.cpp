@@ -11,23 +11,18 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/terminal/SessionBytes.h"
 #include "platform/terminal/StandardHandles.h"
+#include "platform/terminal/TerminalWait.h"
 
 namespace oxu::platform::terminal {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::int64_t nanosPerHundredth = 10'000'000;
 // The end's wait for the terminal to take the last bytes: as long as it keeps taking
 // them, up to this long without progress; after an ending signal, this long at most.
 constexpr std::chrono::milliseconds endStallLimit = 1000ms;
 constexpr std::chrono::milliseconds endAfterSignalLimit = 30ms;
-
-int pollMillis(std::chrono::steady_clock::duration d) {
-    return int(std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(d).count()));
-}
 
 }  // namespace
 
@@ -43,12 +38,7 @@ std::unique_ptr<TerminalMachine> TerminalMachine::open() {
 }
 
 TerminalMachine::Start TerminalMachine::start(const TerminalMachineOptions& options) {
-    Start s;
-    s.setup.adapter = VideoAdapter::Vga;
-    s.setup.mode = videomode::text80x25;
-    s.setup.rows = 25;
-    s.setup.activePage = 0;
-    s.setup.cursorShape = {6, 7};
+    Start s;  // a VGA in mode 3, the cursor where the terminal reports it
     if (options.ttyFd >= 0) {
         const int flags = ::fcntl(options.ttyFd, F_GETFL);
         s.tty.reset(new Tty{options.ttyFd, options.closeTty, flags, TtyMode(options.ttyFd), {}});
@@ -68,7 +58,8 @@ TerminalMachine::Start TerminalMachine::start(const TerminalMachineOptions& opti
                                                       s.tty ? s.tty->mode.saved() : nullptr);
     if (!s.tty) return s;
     s.tty->mode.enterRaw();
-    s.tty->caps = detectCaps(options.ttyFd, options.queryTimeout);
+    s.tty->caps =
+        detectCaps(options.ttyFd, options.queryTimeout, s.signals ? s.signals->wakeFd() : -1);
     if (const auto& at = s.tty->caps.cursor) {
         s.setup.cursor = {std::uint8_t(std::clamp(at->first - 1, 0, 24)),
                           std::uint8_t(std::clamp(at->second - 1, 0, 79))};
@@ -91,10 +82,10 @@ TerminalMachine::TerminalMachine(const TerminalMachineOptions& options, Start s)
     if (!tty_) return;
     try {
         caps_ = tty_->caps;
-        renderer_.emplace(caps_.renderer, caps_.columns, caps_.rows);
+        session_.emplace(caps_);
         writer_.emplace(tty_->fd);
-        if (signals_) signals_->setRestoreBytes(interruptedSessionEndBytes(caps_));
-        writer_->send(sessionStartBytes(caps_));
+        if (signals_) signals_->setRestoreBytes(session_->interruptedEnd());
+        writer_->send(session_->start());
         if (writer_->gone()) hungUp_ = true;
         pushKeys(decoder_.feed(caps_.typedBytes, monotonicNow()));
     } catch (...) {
@@ -120,18 +111,6 @@ void TerminalMachine::releaseTty() {
     }
 }
 
-DisplayImage TerminalMachine::image(bool showCursor) const {
-    DisplayImage im;
-    im.columns = columns();
-    im.rows = rows();
-    im.cells = shownCells();
-    im.palette = paletteRegisters();
-    im.border = border();
-    im.cursor = hardwareCursor();
-    im.cursorVisible = showCursor || cursorShape().visible();
-    return im;
-}
-
 void TerminalMachine::present() {
     if (!writer_ || hungUp_) return;
     writer_->flush();
@@ -139,7 +118,7 @@ void TerminalMachine::present() {
     // brings the terminal straight to the state of that moment.
     if (!writer_->waiting() && dirty_) {
         dirty_ = false;
-        if (textModeShown()) writer_->send(renderer_->update(image(false)));
+        if (textModeShown()) writer_->send(session_->update(snapshot()));
     }
     if (writer_->gone()) hungUp_ = true;
 }
@@ -147,11 +126,9 @@ void TerminalMachine::present() {
 void TerminalMachine::restoreTerminal() {
     if (restored_) return;
     restored_ = true;
-    if (writer_ && !hungUp_) {
-        std::string out;
-        if (renderer_ && textModeShown()) out = renderer_->handBack(image(true));
-        out += sessionEndBytes(caps_);
-        writer_->send(out);
+    if (writer_ && session_ && !hungUp_) {
+        const ScreenSnapshot screen = snapshot();
+        writer_->send(session_->end(textModeShown() ? &screen : nullptr));
         drainOutput();
     }
     if (tty_) tty_->mode.restore();
@@ -159,36 +136,58 @@ void TerminalMachine::restoreTerminal() {
 }
 
 void TerminalMachine::drainOutput() {
-    using Clock = std::chrono::steady_clock;
-    auto lastProgress = Clock::now();
-    std::optional<Clock::time_point> cutOff;
-    while (writer_->waiting() && !writer_->gone()) {
-        const auto now = Clock::now();
+    auto lastProgress = WaitClock::now();
+    Deadline cutOff;
+    while (writer_->waiting() && !writer_->gone() && !hungUp_) {
+        const auto now = WaitClock::now();
         if (!cutOff && signals_ && signals_->endingSignal()) cutOff = now + endAfterSignalLimit;
         auto until = lastProgress + endStallLimit;
         if (cutOff) until = std::min(until, *cutOff);
         if (now >= until) break;
-        pollfd fds[2] = {{writer_->fd(), POLLOUT, 0}, {-1, POLLIN, 0}};
-        if (signals_) fds[1].fd = signals_->wakeFd();
-        ::poll(fds, 2, pollMillis(until - now));
-        if (fds[1].revents) signals_->drainWake();
-        if (writer_->flush()) lastProgress = Clock::now();
+        const std::size_t before = writer_->waitingBytes();
+        wait({until, false, -1, 0, true});
+        if (writer_->waitingBytes() < before) lastProgress = WaitClock::now();
     }
     // Given up: what the terminal still holds of them is dropped too, so that closing it
     // does not wait for a line that does not drain.
     if (writer_->waiting()) ::tcflush(writer_->fd(), TCOFLUSH);
 }
 
-short TerminalMachine::ttyEvents() const {
-    return short(POLLIN | (writer_ && writer_->waiting() ? POLLOUT : 0));
-}
-
-void TerminalMachine::ttyPolled(short revents) {
-    if ((revents & POLLOUT) && writer_) {
-        writer_->flush();
-        if (writer_->gone()) hungUp_ = true;
+short TerminalMachine::wait(const Waiting& w) {
+    for (;;) {
+        Deadline deadline = w.until;
+        const std::optional<InputTime> escape = w.keys ? decoder_.deadline() : std::nullopt;
+        if (escape) {
+            const WaitClock::time_point settled{
+                std::chrono::duration_cast<WaitClock::duration>(*escape)};
+            deadline = deadline ? std::min(*deadline, settled) : settled;
+        }
+        WaitSet set;
+        const bool outputWaits = writer_ && writer_->waiting();
+        if (tty_ && !hungUp_) {
+            set.terminal = tty_->fd;
+            set.terminalEvents = short((w.keys ? POLLIN : 0) | (outputWaits ? POLLOUT : 0));
+        }
+        if (signals_) set.wake = signals_->wakeFd();
+        set.other = w.other;
+        set.otherEvents = w.otherEvents;
+        const WaitResult r = waitOnce(set, deadline);
+        if ((r.terminal & POLLOUT) && writer_) {
+            writer_->flush();
+            if (writer_->gone()) hungUp_ = true;
+        }
+        if (!(r.terminal & POLLIN) && (r.terminal & (POLLHUP | POLLERR | POLLNVAL))) hungUp_ = true;
+        bool keysTaken = false;
+        if (w.keys && ((r.terminal & POLLIN) || (escape && r.timedOut))) {
+            takeInput((r.terminal & POLLIN) != 0);
+            keysTaken = true;
+        }
+        // Output that went out, more of it to go, is no reason to stop, but for the end's
+        // drain, which counts the progress.
+        const bool outputOnly = (r.terminal & ~POLLOUT) == 0 && !r.timedOut && !r.woken &&
+                                !r.other && !keysTaken && !hungUp_;
+        if (!outputOnly || w.outputProgress) return r.other;
     }
-    if (!(revents & POLLIN) && (revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp_ = true;
 }
 
 void TerminalMachine::displayChanged(const DisplayChange&) {
@@ -214,16 +213,15 @@ void TerminalMachine::handleSignals() {
     const bool continued = signals_->takeContinued();
     if (continued) {
         tty_->mode.enterRaw();
-        writer_->send(sessionStartBytes(caps_));
+        writer_->send(session_->resume());
         if (writer_->gone()) hungUp_ = true;
-        renderer_->invalidate();
         dirty_ = true;
     }
     // A resize while stopped sent its SIGWINCH to the job in the foreground then.
     if (signals_->takeResized() || continued) {
         winsize ws{};
         if (::ioctl(tty_->fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-            renderer_->resize(ws.ws_col, ws.ws_row);
+            session_->resize(ws.ws_col, ws.ws_row);
             dirty_ = true;
         }
     }
@@ -232,11 +230,12 @@ void TerminalMachine::handleSignals() {
 void TerminalMachine::takeInput(bool knownReadable) {
     if (!tty_ || hungUp_) return;
     for (bool readable = knownReadable;; readable = false) {
+        // A raw terminal's read gives 0 bytes both when nothing was typed and when it
+        // hung up: a look that does not wait tells the two apart.
         if (!readable) {
-            pollfd p{tty_->fd, POLLIN, 0};
-            if (::poll(&p, 1, 0) <= 0) break;
-            if (!(p.revents & POLLIN)) {
-                if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
+            const WaitResult r = waitOnce({tty_->fd, POLLIN}, WaitClock::now());
+            if (!(r.terminal & POLLIN)) {
+                if (r.terminal & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
                 break;
             }
         }
@@ -254,44 +253,14 @@ void TerminalMachine::takeInput(bool knownReadable) {
     if (decoder_.deadline()) pushKeys(decoder_.expire(monotonicNow()));
 }
 
-void TerminalMachine::wait(std::optional<std::chrono::nanoseconds> timeout) {
-    handleSignals();  // the update just before may have found the terminal gone
-    if (const auto d = decoder_.deadline()) {
-        const std::chrono::nanoseconds untilEsc = std::max(*d - monotonicNow(), InputTime{0});
-        timeout = timeout ? std::min(*timeout, untilEsc) : untilEsc;
-    }
-    pollfd fds[2];
-    nfds_t n = 0;
-    if (tty_ && !hungUp_) fds[n++] = {tty_->fd, ttyEvents(), 0};
-    if (signals_ && signals_->wakeFd() >= 0) fds[n++] = {signals_->wakeFd(), POLLIN, 0};
-    timespec ts{};
-    if (timeout) {
-        ts.tv_sec = time_t(timeout->count() / 1'000'000'000);
-        ts.tv_nsec = long(timeout->count() % 1'000'000'000);
-    }
-    const int ready = ::ppoll(fds, n, timeout ? &ts : nullptr, nullptr);
-    bool ttyReadable = false;
-    for (nfds_t i = 0; ready > 0 && i < n; ++i) {
-        if (!fds[i].revents) continue;
-        if (tty_ && fds[i].fd == tty_->fd) {
-            ttyReadable = (fds[i].revents & POLLIN) != 0;
-            ttyPolled(fds[i].revents);
-        } else {
-            signals_->drainWake();
-        }
-    }
-    if (ttyReadable || decoder_.deadline()) takeInput(ttyReadable);
-    handleSignals();
-}
-
-void TerminalMachine::idle() {
+void TerminalMachine::idle(DosTime until) {
     handleSignals();
     present();
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    // Until the hundredths of the time of day change (and a little beyond).
-    const std::int64_t untilNext = nanosPerHundredth - now.tv_nsec % nanosPerHundredth + 20'000;
-    wait(std::chrono::nanoseconds(untilNext));
+    handleSignals();  // the update may have found the terminal gone
+    // Until the time of day reads `until` (and a little beyond, so that it surely does).
+    const auto micros = std::max<std::int64_t>(0, clock_.microsecondsUntil(until)) + 20;
+    wait({deadlineIn(std::chrono::microseconds(micros))});
+    handleSignals();
 }
 
 std::optional<BiosKey> TerminalMachine::peekKey(bool extendedFunctions) {
@@ -303,7 +272,9 @@ std::optional<BiosKey> TerminalMachine::peekKey(bool extendedFunctions) {
 void TerminalMachine::waitForKey() {
     handleSignals();
     present();
-    wait(std::nullopt);
+    handleSignals();
+    wait({});
+    handleSignals();
 }
 
 void TerminalMachine::discardTypedKeys() {
@@ -323,18 +294,15 @@ DosTime TerminalMachine::timeOfDay() {
 }
 
 ReadResult TerminalMachine::readStandardInput(std::span<std::uint8_t> into) {
-    // The terminal is polled for a hang-up alone: keys typed there wait for their own reads.
+    // The terminal is watched for a hang-up alone: keys typed there wait for their own
+    // reads.
     for (;;) {
         present();
         handleSignals();  // after the update, which may find the terminal gone
-        pollfd fds[3] = {{options_.inputFd, POLLIN, 0}, {-1, POLLIN, 0}, {-1, 0, 0}};
-        if (signals_) fds[1].fd = signals_->wakeFd();
-        if (tty_ && !hungUp_) fds[2] = {tty_->fd, short(ttyEvents() & ~POLLIN), 0};
-        if (::poll(fds, 3, -1) < 0 && errno != EINTR) return {0, {DosError::AccessDenied, {}}};
-        if (fds[1].revents) signals_->drainWake();
-        ttyPolled(fds[2].revents);
+        const short ready = wait({std::nullopt, false, options_.inputFd, POLLIN});
+        handleSignals();
         // A closed handle (POLLNVAL) is read too, so that its error ends the wait.
-        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
+        if (!(ready & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
         const ssize_t n = ::read(options_.inputFd, into.data(), into.size());
         if (n >= 0) return {std::size_t(n), {}};
         if (errno != EINTR && errno != EAGAIN) return {0, {DosError::AccessDenied, {}}};
@@ -346,13 +314,7 @@ void TerminalMachine::writeRedirectedOutput(std::uint8_t byte) {
     // write waits for room first, beside the signals, so that a wait never hides one.
     for (;;) {
         handleSignals();
-        pollfd fds[3] = {{options_.outputFd, POLLOUT, 0}, {-1, POLLIN, 0}, {-1, 0, 0}};
-        if (signals_) fds[1].fd = signals_->wakeFd();
-        if (tty_ && !hungUp_) fds[2] = {tty_->fd, short(ttyEvents() & ~POLLIN), 0};
-        if (::poll(fds, 3, -1) < 0 && errno != EINTR) return;
-        if (fds[1].revents) signals_->drainWake();
-        ttyPolled(fds[2].revents);
-        if (!fds[0].revents) continue;
+        if (!wait({std::nullopt, false, options_.outputFd, POLLOUT})) continue;
         const ssize_t n = ::write(options_.outputFd, &byte, 1);
         // A byte that the handle refuses is lost, as DOS loses it.
         if (n == 1 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return;

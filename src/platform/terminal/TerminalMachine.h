@@ -22,7 +22,9 @@
 #include "platform/terminal/KeyDecoder.h"
 #include "platform/terminal/TerminalCaps.h"
 #include "platform/terminal/TerminalClosed.h"
+#include "platform/terminal/TerminalSession.h"
 #include "platform/terminal/TerminalSignals.h"
+#include "platform/terminal/TerminalWait.h"
 #include "platform/terminal/TerminalWriter.h"
 #include "platform/terminal/TtyMode.h"
 #include "platform/terminal/VtRenderer.h"
@@ -51,17 +53,15 @@ class TerminalMachine : public EmulatedPc {
 
     bool headless() const { return !tty_; }
     const TerminalCaps& caps() const { return caps_; }
+    // Whether bytes still wait for the terminal to take them.
+    bool outputWaiting() const { return writer_ && writer_->waiting(); }
 
     // --- Pc ---------------------------------------------------------------------------
     std::optional<BiosKey> peekKey(bool extendedFunctions) override;
-    DosVersion dosVersion() override { return {5, 0}; }
-    LowestLayerFault lowestLayerFault() override { return LowestLayerFault::None; }
-    std::size_t grantedMemory() override { return 640 * 1024; }
     // As found at the start.
     DeviceInfo deviceInfo(StdHandle handle) override;
     DosTime timeOfDay() override;
-    void idle() override;
-    std::uint8_t currentDrive() override { return 2; }  // C:
+    void idle(DosTime until) override;
 
   protected:
     void displayChanged(const DisplayChange& change) override;
@@ -102,17 +102,23 @@ class TerminalMachine : public EmulatedPc {
     // Waits for the bytes still on their way while the terminal takes them, but briefly
     // once an ending signal has come.
     void drainOutput();
-    // The terminal's poll events: input, and room for output while bytes wait.
-    short ttyEvents() const;
-    // After a poll of the terminal: writes what waits when there is room, notes a hang-up.
-    void ttyPolled(short revents);
-    DisplayImage image(bool showCursor) const;
     // Handles the signals noted since the last call; throws TerminalClosed for an end.
     void handleSignals();
-    // Waits until input, a signal, or `timeout` (nothing: no limit), then takes the
-    // terminal's input into the keyboard buffer.
-    void wait(std::optional<std::chrono::nanoseconds> timeout);
-    // `knownReadable`: poll has just said that input is waiting.
+    // What a wait waits for beside a signal and the terminal's hang-up.
+    struct Waiting {
+        Deadline until;               // nothing: as long as it takes
+        bool keys = true;             // the terminal's input, taken into the keyboard buffer
+        int other = -1;               // a redirected standard handle
+        short otherEvents = 0;        // POLLIN or POLLOUT
+        bool outputProgress = false;  // returns too when the terminal took some output
+    };
+    // The one wait of the machine: one poll at a time over the terminal (its input, and
+    // room while bytes wait for it, which go out as it takes them), the signal pipe and
+    // the other handle, until the deadline or the Esc decoder's time, keys, a signal, a
+    // hang-up or the other handle's events. Returns the other handle's poll events.
+    short wait(const Waiting& waiting);
+    // Takes what the terminal has typed into the keyboard buffer, without waiting;
+    // `knownReadable`: a wait has just found input there.
     void takeInput(bool knownReadable);
     void pushKeys(const std::vector<BiosKey>& keys);
     static InputTime monotonicNow();
@@ -120,7 +126,7 @@ class TerminalMachine : public EmulatedPc {
     TerminalMachineOptions options_;
     std::unique_ptr<Tty> tty_;
     TerminalCaps caps_;
-    std::optional<VtRenderer> renderer_;
+    std::optional<TerminalSession> session_;
     std::optional<TerminalWriter> writer_;
     std::unique_ptr<TerminalSignals> signals_;
     DeviceInfo input_;

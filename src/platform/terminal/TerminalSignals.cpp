@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+
+#include "platform/terminal/TerminalWait.h"
 
 namespace oxu::platform::terminal {
 namespace {
@@ -52,22 +55,15 @@ void wake() {
 
 // How long the handlers wait for a terminal that takes no output before they give up
 // the restore bytes.
-constexpr long restoreWaitNanos = 30'000'000;
+constexpr auto restoreWait = std::chrono::milliseconds(30);
 
-long nanosSince(const timespec& start) {
-    timespec now;
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec);
-}
-
-// Async-signal-safe (fcntl, write, poll, clock_gettime, tcsetattr), and bounded: the
-// writes do not block, and a terminal that takes nothing gets a short wait, not more.
+// Async-signal-safe (fcntl, write, the one wait, tcsetattr), and bounded: the writes do
+// not block, and a terminal that takes nothing gets a short wait, not more.
 void restoreNow() {
     if (ttyFd < 0) return;
     const int flags = ::fcntl(ttyFd, F_GETFL);
     if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(ttyFd, F_SETFL, flags | O_NONBLOCK);
-    timespec start;
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    const Deadline giveUp = deadlineIn(restoreWait);
     const char* p = restoreBytes;
     sig_atomic_t left = restoreLength;
     while (left > 0) {
@@ -79,10 +75,7 @@ void restoreNow() {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) break;
-        const long remaining = restoreWaitNanos - nanosSince(start);
-        if (remaining <= 0) break;
-        pollfd out{ttyFd, POLLOUT, 0};
-        ::poll(&out, 1, int(remaining / 1'000'000) + 1);
+        if (waitOnce({ttyFd, POLLOUT}, giveUp).timedOut) break;
     }
     // Now, not after the output has drained: the terminal may never drain. The output
     // settings are those of the start throughout, so nothing written changes meaning.
@@ -214,12 +207,6 @@ void TerminalSignals::setRestoreBytes(std::string_view bytes) {
 
 int TerminalSignals::wakeFd() const {
     return wakePipe[0];
-}
-
-void TerminalSignals::drainWake() {
-    char buf[64];
-    while (wakePipe[0] >= 0 && ::read(wakePipe[0], buf, sizeof buf) > 0) {
-    }
 }
 
 int TerminalSignals::endingSignal() const {

@@ -35,8 +35,6 @@ class TerminalSignals {
     void setRestoreBytes(std::string_view bytes);
 
     int wakeFd() const;
-    // Empties the wake pipe.
-    void drainWake();
     // The ending signal received, or 0; it stays set.
     int endingSignal() const;
     // Each returns true once per change.

@@ -18,6 +18,7 @@ class TerminalWriter {
     // Writes what the terminal takes now of the waiting bytes; true when some went.
     bool flush();
     bool waiting() const { return sent_ < queued_.size(); }
+    std::size_t waitingBytes() const { return queued_.size() - sent_; }
     // The terminal refused a write: it hung up or is gone.
     bool gone() const { return gone_; }
     int fd() const { return fd_; }

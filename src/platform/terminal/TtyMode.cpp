@@ -1,6 +1,7 @@
 #include "platform/terminal/TtyMode.h"
 
 #include "platform/terminal/TerminalSignals.h"
+#include "platform/terminal/TerminalWait.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -43,7 +44,7 @@ void TtyMode::restore() {
     raw_ = false;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
+bool writeAll(int fd, std::string_view bytes, int wakeFd) {
     while (!bytes.empty()) {
         if (endingSignalArrived()) return false;
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -52,9 +53,8 @@ bool writeAll(int fd, std::string_view bytes) {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // Short waits: a signal that comes just before one is seen after it.
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, 10);
+            // Until there is room, or a signal comes.
+            waitOnce({fd, POLLOUT, wakeFd}, std::nullopt);
         } else {
             return false;
         }

@@ -31,7 +31,8 @@ class TtyMode {
 };
 
 // Writes all of `bytes`, waiting while the terminal cannot take more; false when it is
-// gone (hang-up) or refuses, or once an ending signal has come (TerminalSignals).
-bool writeAll(int fd, std::string_view bytes);
+// gone (hang-up) or refuses, or once an ending signal has come (TerminalSignals, whose
+// pipe `wakeFd` wakes the wait).
+bool writeAll(int fd, std::string_view bytes, int wakeFd);
 
 }  // namespace oxu::platform::terminal

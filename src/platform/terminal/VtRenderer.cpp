@@ -5,6 +5,7 @@
 
 #include "platform/Cp437.h"
 #include "platform/terminal/AsciiGlyphs.h"
+#include "platform/terminal/TerminalSequences.h"
 
 namespace oxu::platform::terminal {
 namespace {
@@ -24,11 +25,6 @@ void appendNumber(std::string& s, int n) {
     char buf[12];
     const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
     s.append(buf, end);
-}
-
-std::string hex2(std::uint8_t v) {
-    static constexpr char digits[] = "0123456789abcdef";
-    return {digits[v >> 4], digits[v & 15]};
 }
 
 }  // namespace
@@ -69,7 +65,7 @@ void VtRenderer::invalidate() {
     cursorShown_.reset();
 }
 
-void VtRenderer::fitCells(const DisplayImage& image) {
+void VtRenderer::fitCells(const ScreenSnapshot& image) {
     int columns = image.columns + 1, rows = image.rows + 1;
     if (!options_.backgroundColourErase) {
         columns = std::max(columns, widestBorderDrawn);
@@ -93,12 +89,12 @@ ColourMode VtRenderer::cellColours() const {
     return options_.colours;
 }
 
-VtRenderer::Colour VtRenderer::colourOf(std::uint8_t index, const DisplayImage& image) const {
+VtRenderer::Colour VtRenderer::colourOf(std::uint8_t index, const ScreenSnapshot& image) const {
     if (cellColours() == ColourMode::Palette) return index & 15;
     return colourOfValue(image.palette[index & 15]);
 }
 
-VtRenderer::Cell VtRenderer::borderCell(const DisplayImage& image) const {
+VtRenderer::Cell VtRenderer::borderCell(const ScreenSnapshot& image) const {
     Cell border;
     border.known = true;
     if (handingBack_ && image.border == 0) return border;
@@ -129,7 +125,7 @@ VtRenderer::Colour VtRenderer::colourOfValue(std::uint8_t egaValue) const {
 }
 
 VtRenderer::Cell VtRenderer::desiredCell(std::uint8_t glyph, std::uint8_t attribute,
-                                         const DisplayImage& image) const {
+                                         const ScreenSnapshot& image) const {
     Cell cell;
     cell.known = true;
     if (options_.utf8) {
@@ -137,9 +133,10 @@ VtRenderer::Cell VtRenderer::desiredCell(std::uint8_t glyph, std::uint8_t attrib
     } else {
         cell.glyph = char32_t(asciiGlyph(glyph));
     }
-    const std::uint8_t fg = attribute & 15;
-    const std::uint8_t bg = (attribute >> 4) & 7;
-    cell.pen.blink = (attribute & 0x80) != 0;
+    const CellColours colours = decodeAttribute(attribute);
+    const std::uint8_t fg = colours.foreground;
+    const std::uint8_t bg = colours.background;
+    cell.pen.blink = colours.blinks;
     if (cellColours() == ColourMode::Monochrome) {
         const int ink = luminance(egaToRgb(image.palette[fg]));
         const int paper = luminance(egaToRgb(image.palette[bg]));
@@ -164,21 +161,54 @@ VtRenderer::Cell VtRenderer::desiredCell(std::uint8_t glyph, std::uint8_t attrib
     return cell;
 }
 
-void VtRenderer::buildDesired(const DisplayImage& image) {
+void VtRenderer::buildDesired(const ScreenSnapshot& image) {
     for (std::uint8_t i = 0; i < 16; ++i)
         colours_[i] = colourOf(i, image);
     const Cell border = borderCell(image);
+    // A row made of the same cells in the same colours as at the last update is left as
+    // it is: that update left the terminal showing it.
+    const bool sameLayout = drawnKnown_ && contentsKnown_ && !handingBack_ &&
+                            image.columns == drawnColumns_ && image.rows == drawnRows_ &&
+                            image.cells.size() == drawnCells_.size();
+    std::uint32_t recoloured = 0;  // the colour indices that look otherwise now
+    for (std::size_t i = 0; i < 16; ++i)
+        if (colours_[i] != drawnColours_[i] ||
+            (cellColours() == ColourMode::Monochrome && image.palette[i] != drawnPalette_[i]))
+            recoloured |= 1u << i;
+    const bool borderKept = sameLayout && border == drawnBorder_;
+    rowKept_.assign(std::size_t(height_), false);
     for (int row = 0; row < height_; ++row) {
+        const bool hasBorder = row >= image.rows || width_ > image.columns;
+        bool kept = sameLayout && (borderKept || !hasBorder);
+        for (int column = 0; kept && column < std::min(width_, image.columns); ++column) {
+            const std::size_t at =
+                std::size_t(row) * std::size_t(image.columns) + std::size_t(column);
+            if (at >= image.cells.size()) break;
+            const TextCell& cell = image.cells[at];
+            const CellColours colours = decodeAttribute(cell.attribute);
+            kept = cell == drawnCells_[at] && !(recoloured >> colours.foreground & 1) &&
+                   !(recoloured >> colours.background & 1);
+        }
+        if (kept) {
+            rowKept_[std::size_t(row)] = true;
+            continue;
+        }
         for (int column = 0; column < width_; ++column) {
             Cell& cell = desired_[std::size_t(row * width_ + column)];
-            const std::size_t at = std::size_t(row * image.columns + column) * 2;
-            if (row < image.rows && column < image.columns && at + 1 < image.cells.size()) {
-                cell = desiredCell(image.cells[at], image.cells[at + 1], image);
+            if (const TextCell* shown = image.cell(row, column)) {
+                cell = desiredCell(shown->glyph, shown->attribute, image);
             } else {
                 cell = border;
             }
         }
     }
+    drawnCells_ = image.cells;
+    drawnColumns_ = image.columns;
+    drawnRows_ = image.rows;
+    drawnColours_ = colours_;
+    drawnPalette_ = image.palette;
+    drawnBorder_ = border;
+    drawnKnown_ = !handingBack_;
 }
 
 // Whether a cell as the terminal shows it looks like the wanted one. A blank shows
@@ -190,27 +220,18 @@ bool VtRenderer::looksAlike(const Cell& shown, const Cell& wanted) const {
     return shown.pen == wanted.pen;
 }
 
-void VtRenderer::updatePalette(const DisplayImage& image) {
+void VtRenderer::updatePalette(const ScreenSnapshot& image) {
     const bool linuxConsole = options_.paletteSequence == PaletteSequence::LinuxConsole;
-    const int slots = options_.borderSlot && !linuxConsole ? 17 : 16;
-    for (int i = 0; i < slots; ++i) {
-        const Rgb want = egaToRgb(i < 16 ? image.palette[std::size_t(i)] : image.border);
+    for (int i = 0; i < paletteSlots(options_); ++i) {
+        const Rgb want =
+            egaToRgb(i < vt::colourSlots ? image.palette[std::size_t(i)] : image.border);
         if (slots_[std::size_t(i)] == want) continue;
-        if (linuxConsole) {
-            out_ += "\x1b]P";
-            out_ += "0123456789abcdef"[i];
-            out_ += hex2(want.red) + hex2(want.green) + hex2(want.blue);
-        } else {
-            out_ += "\x1b]4;";
-            appendNumber(out_, i);
-            out_ +=
-                ";rgb:" + hex2(want.red) + "/" + hex2(want.green) + "/" + hex2(want.blue) + "\a";
-        }
+        out_ += linuxConsole ? vt::linuxPaletteSet(i, want) : vt::paletteSet(i, want);
         slots_[std::size_t(i)] = want;
     }
 }
 
-void VtRenderer::clearAll(const DisplayImage& image) {
+void VtRenderer::clearAll(const ScreenSnapshot& image) {
     const Cell border = borderCell(image);
     out_ += "\x1b[0m";
     pen_ = Pen{};
@@ -330,9 +351,7 @@ void VtRenderer::drawRow(int row) {
 
 void VtRenderer::drawRun(int row, int column, const Cell& cell, int more) {
     drawCell(row, column, cell);
-    out_ += "\x1b[";
-    appendNumber(out_, more);
-    out_ += 'b';
+    out_ += vt::repeat(more);
     for (int k = 1; k <= more; ++k)
         shown(row, column + k) = Cell{cell.glyph, pen_, true};
     cursorRow_ = row;
@@ -467,41 +486,43 @@ void VtRenderer::setPen(const Pen& wanted, bool blank) {
     pen_ = target;
 }
 
-void VtRenderer::placeCursor(const DisplayImage& image) {
+void VtRenderer::placeCursor(const ScreenSnapshot& image) {
     const int row = image.cursor.row, column = image.cursor.column;
-    const bool visible = image.cursorVisible && row < image.rows && column < image.columns &&
-                         row < height_ && column < width_;
+    const bool visible = (image.cursorVisible() || handingBack_) && row < image.rows &&
+                         column < image.columns && row < height_ && column < width_;
     if (visible) {
         moveTo(row, column);
-        if (cursorShown_ != true) out_ += "\x1b[?25h";
+        if (cursorShown_ != true) out_ += vt::cursorShow;
     } else if (cursorShown_ != false) {
-        out_ += "\x1b[?25l";
+        out_ += vt::cursorHide;
     }
     cursorShown_ = visible;
 }
 
-std::string VtRenderer::update(const DisplayImage& image) {
+std::string VtRenderer::update(const ScreenSnapshot& image) {
     out_.clear();
     fitCells(image);
     buildDesired(image);
     if (cellColours() == ColourMode::Palette) updatePalette(image);
     if (!contentsKnown_) clearAll(image);
     for (int row = 0; row < height_; ++row) {
+        if (rowKept_[std::size_t(row)]) continue;
         if (row < image.rows) shiftRowIfCheaper(row, std::min(image.columns, width_));
         drawRow(row);
     }
     // A shown cursor (or one not known to be hidden, as at the first update) is hidden
     // while the cells are drawn, so it does not flit about.
     if (!out_.empty() && cursorShown_ != false) {
-        out_.insert(0, "\x1b[?25l");
+        out_.insert(0, vt::cursorHide);
         cursorShown_ = false;
     }
     placeCursor(image);
-    if (options_.synchronizedOutput && !out_.empty()) out_ = "\x1b[?2026h" + out_ + "\x1b[?2026l";
+    if (options_.synchronizedOutput && !out_.empty())
+        out_ = std::string(vt::synchronizedBegin) + out_ + std::string(vt::synchronizedEnd);
     return out_;
 }
 
-std::string VtRenderer::handBack(const DisplayImage& image) {
+std::string VtRenderer::handBack(const ScreenSnapshot& image) {
     handingBack_ = true;
     std::string bytes = update(image);
     handingBack_ = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/PcTypes.h"
+#include "platform/ScreenSnapshot.h"
 #include "platform/terminal/Colours.h"
 
 namespace oxu::platform::terminal {
@@ -44,31 +45,30 @@ struct RendererOptions {
     // Palette mode: the mode in which the last update shows the colours it keeps, as
     // the terminal's own palette comes back right after it.
     ColourMode handBackColours = ColourMode::Direct;
+    friend bool operator==(const RendererOptions&, const RendererOptions&) = default;
 };
 
-// One picture of the emulated display.
-struct DisplayImage {
-    int columns = 80;
-    int rows = 25;
-    std::span<const std::uint8_t> cells;  // glyph and attribute bytes, row after row
-    PaletteRegisters palette{};           // 6-bit EGA values
-    std::uint8_t border = 0;              // 6-bit EGA value
-    BiosPosition cursor;
-    bool cursorVisible = false;
-};
+// The palette entries that palette mode sets: 0-15, and 16 for the border where the
+// terminal has that entry (OSC 4 only).
+constexpr int paletteSlots(const RendererOptions& options) {
+    return options.borderSlot && options.paletteSequence == PaletteSequence::Osc4 ? 17 : 16;
+}
 
 class VtRenderer {
   public:
     VtRenderer(const RendererOptions& options, int terminalColumns, int terminalRows);
 
-    // The bytes that bring the terminal from what it shows to `image`; empty when
-    // nothing changed.
-    std::string update(const DisplayImage& image);
-    // The last update, as the terminal is handed back: blanks on black, text in grey on
-    // black and a black border (the DOS console's colours) in the terminal's own default
-    // colours, every other colour kept as a colour value that the terminal's palette,
-    // put back right after, does not change.
-    std::string handBack(const DisplayImage& image);
+    // The bytes that bring the terminal from what it shows to `screen`; empty when
+    // nothing changed. Blinking cells blink by the terminal's own blink.
+    std::string update(const ScreenSnapshot& screen);
+    // The last update, as the terminal is handed back: the cursor shown at the hardware
+    // cursor whatever its shape, blanks on black, text in grey on black and a black
+    // border (the DOS console's colours) in the terminal's own default colours, every
+    // other colour kept as a colour value that the terminal's palette, put back right
+    // after, does not change.
+    std::string handBack(const ScreenSnapshot& screen);
+    // Whether the terminal shows its cursor after the last update.
+    bool cursorShown() const { return cursorShown_ == true; }
 
     // The terminal has a new size; its contents are unknown and the next update
     // redraws everything. Whatever size a terminal claims, the renderer keeps only the
@@ -97,24 +97,25 @@ class VtRenderer {
         char32_t glyph = ' ';
         Pen pen;
         bool known = false;
+        friend bool operator==(const Cell&, const Cell&) = default;
     };
 
     // The colour mode of this update's cells.
     ColourMode cellColours() const;
-    Colour colourOf(std::uint8_t index, const DisplayImage& image) const;
+    Colour colourOf(std::uint8_t index, const ScreenSnapshot& image) const;
     // The terminal colour that shows a 6-bit EGA value outside palette mode.
     Colour colourOfValue(std::uint8_t egaValue) const;
-    Cell borderCell(const DisplayImage& image) const;
-    Cell desiredCell(std::uint8_t glyph, std::uint8_t attribute, const DisplayImage& image) const;
+    Cell borderCell(const ScreenSnapshot& image) const;
+    Cell desiredCell(std::uint8_t glyph, std::uint8_t attribute, const ScreenSnapshot& image) const;
     // Sizes the cells kept for `image`: the display and one column and row of border
     // beyond it, the rest of a larger terminal given the border by erasing; or, on a
     // terminal that erases to its own default background, as much border as the
     // terminal has, drawn cell by cell, up to a bound.
-    void fitCells(const DisplayImage& image);
+    void fitCells(const ScreenSnapshot& image);
     // Whether the terminal extends right of, or below, the cells kept.
     bool clippedRight() const { return terminalColumns_ > width_; }
     bool clippedBelow() const { return terminalRows_ > height_; }
-    void buildDesired(const DisplayImage& image);
+    void buildDesired(const ScreenSnapshot& image);
     bool looksAlike(const Cell& shown, const Cell& wanted) const;
     static bool isBlank(const Cell& c) { return c.glyph == ' '; }
     // A blank shows only its background, but a blank in the default colours at the
@@ -124,11 +125,11 @@ class VtRenderer {
         return isBlank(c) && !(handingBack_ && c.pen == Pen{});
     }
 
-    void clearAll(const DisplayImage& image);
-    void updatePalette(const DisplayImage& image);
+    void clearAll(const ScreenSnapshot& image);
+    void updatePalette(const ScreenSnapshot& image);
     void shiftRowIfCheaper(int row, int rowWidth);
     void drawRow(int row);
-    void placeCursor(const DisplayImage& image);
+    void placeCursor(const ScreenSnapshot& image);
 
     void moveTo(int row, int column);
     void setPen(const Pen& pen, bool blank);
@@ -150,6 +151,16 @@ class VtRenderer {
     int height_ = 0;
     std::vector<Cell> shown_;
     std::vector<Cell> desired_;
+    // What the last update's cells were made from, and which rows this update keeps as
+    // that one left them.
+    std::vector<TextCell> drawnCells_;
+    int drawnColumns_ = 0;
+    int drawnRows_ = 0;
+    std::array<Colour, 16> drawnColours_{};
+    PaletteRegisters drawnPalette_{};
+    Cell drawnBorder_;
+    bool drawnKnown_ = false;
+    std::vector<bool> rowKept_;
     bool contentsKnown_ = false;
     bool handingBack_ = false;
     std::array<Colour, 16> colours_{};            // the colour of each index in this update

@@ -17,16 +17,14 @@ bool readsAsText(std::uint8_t glyph) {
 
 // One byte a cell: the glyph where it reads as text and can be seen (its foreground
 // differs from its background), else a blank.
-void rowCells(const TextView& view, int row, std::string& out) {
+void rowCells(const ScreenSnapshot& view, int row, std::string& out) {
     out.assign(std::size_t(view.columns), ' ');
     for (int column = 0; column < view.columns; ++column) {
-        const std::size_t at =
-            (std::size_t(row) * std::size_t(view.columns) + std::size_t(column)) * 2;
-        if (at + 1 >= view.cells.size()) break;
-        const std::uint8_t glyph = view.cells[at];
-        const std::uint8_t attribute = view.cells[at + 1];
-        const bool seen = view.palette[attribute & 0x0F] != view.palette[(attribute >> 4) & 0x07];
-        if (seen && readsAsText(glyph)) out[std::size_t(column)] = char(glyph);
+        const TextCell* cell = view.cell(row, column);
+        if (!cell) break;
+        const CellColours colours = decodeAttribute(cell->attribute);
+        const bool seen = view.palette[colours.foreground] != view.palette[colours.background];
+        if (seen && readsAsText(cell->glyph)) out[std::size_t(column)] = char(cell->glyph);
     }
 }
 
@@ -115,7 +113,7 @@ void ScreenText::changeRow(Row& row, const std::string& cells, double seconds) {
     row.standing = false;
 }
 
-void ScreenText::look(const TextView& view, double seconds, bool settled) {
+void ScreenText::look(const ScreenSnapshot& view, double seconds, bool settled) {
     if (rows_.size() != std::size_t(view.rows)) rows_.assign(std::size_t(view.rows), Row{});
     for (int r = 0; r < view.rows; ++r) {
         Row& row = rows_[std::size_t(r)];
@@ -155,6 +153,15 @@ std::string ScreenText::text() const {
 bool ScreenText::allStanding() const {
     return !rows_.empty() &&
            std::all_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.standing; });
+}
+
+std::optional<double> ScreenText::nextStanding() const {
+    std::optional<double> next;
+    for (const Row& row : rows_)
+        if (!row.standing)
+            next = std::min(next.value_or(row.changedAt + standingSeconds),
+                            row.changedAt + standingSeconds);
+    return next;
 }
 
 std::vector<std::string> ScreenText::takeNews() {

@@ -9,10 +9,11 @@
 // passage is news once.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/web/TextCanvas.h"
+#include "platform/ScreenSnapshot.h"
 
 namespace oxu::platform::web {
 
@@ -23,7 +24,7 @@ class ScreenText {
 
     // Looks at the screen as it shows at `seconds` (of a clock that only goes forward).
     // `settled`: the program waits for a key or has ended, so what shows now stands.
-    void look(const TextView& view, double seconds, bool settled);
+    void look(const ScreenSnapshot& view, double seconds, bool settled);
 
     // The screen's text as it stands: one line for each row with text, top to bottom,
     // blanks run together; a scrolling row gives its passages read so far. UTF-8.
@@ -35,6 +36,9 @@ class ScreenText {
     // Whether every row's text has come to count: until the screen changes, looking
     // again finds nothing new.
     bool allStanding() const;
+    // When, if the screen does not change, the next row's text comes to count (in the
+    // seconds `look` is given): a look then has news.
+    std::optional<double> nextStanding() const;
 
   private:
     struct Row {

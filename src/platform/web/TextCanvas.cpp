@@ -17,26 +17,24 @@ std::uint64_t field(std::uint64_t look, int shift, int bits) {
 
 }  // namespace
 
-std::array<TextCanvas::Look, 256> TextCanvas::attributeLooks(const TextView& view) {
+std::array<TextCanvas::Look, 256> TextCanvas::attributeLooks(const ScreenSnapshot& screen) {
     std::array<Look, 256> looks{};
     for (std::size_t attribute = 0; attribute < looks.size(); ++attribute) {
-        // With blinking on (the console never changes it), bit 7 is the blink bit and the
-        // background takes bits 4-6.
-        const std::uint64_t foreground = view.palette[attribute & 0x0F] & 0x3F;
-        const std::uint64_t background = view.palette[(attribute >> 4) & 0x07] & 0x3F;
-        const bool shown = (attribute & 0x80) == 0 || view.blinkingTextShown;
+        const CellColours colours = decodeAttribute(std::uint8_t(attribute));
+        const std::uint64_t foreground = screen.palette[colours.foreground] & 0x3F;
+        const std::uint64_t background = screen.palette[colours.background] & 0x3F;
         looks[attribute] = foreground << foregroundShift | background << backgroundShift |
-                           std::uint64_t(shown) << shownShift;
+                           std::uint64_t(colours.glyphShown(screen.blink)) << shownShift;
     }
     return looks;
 }
 
-TextCanvas::Look TextCanvas::withCursor(Look look, const TextView& view) {
-    look |= std::uint64_t{1} << cursorShift |
-            std::uint64_t(view.cursorLines.first & 0x0F) << firstLineShift |
-            std::uint64_t(view.cursorLines.last & 0x0F) << lastLineShift;
+TextCanvas::Look TextCanvas::withCursor(Look look, const CursorLines& lines,
+                                        const PaletteRegisters& palette) {
+    look |= std::uint64_t{1} << cursorShift | std::uint64_t(lines.first & 0x0F) << firstLineShift |
+            std::uint64_t(lines.last & 0x0F) << lastLineShift;
     if (field(look, foregroundShift, 6) == field(look, backgroundShift, 6))
-        look |= std::uint64_t(view.palette[7] & 0x3F) << greyShift;
+        look |= std::uint64_t(palette[7] & 0x3F) << greyShift;
     return look;
 }
 
@@ -72,26 +70,26 @@ void TextCanvas::paintCell(int row, int column, Look look) {
     }
 }
 
-std::span<const PaintedSpan> TextCanvas::paint(const TextView& view) {
-    if (view.columns != columns_ || view.rows != rows_) {
-        columns_ = view.columns;
-        rows_ = view.rows;
+std::span<const PaintedSpan> TextCanvas::paint(const ScreenSnapshot& screen) {
+    if (screen.columns != columns_ || screen.rows != rows_) {
+        columns_ = screen.columns;
+        rows_ = screen.rows;
         pixels_.assign(std::size_t(width()) * std::size_t(height()) * 4, 0);
         painted_.assign(std::size_t(columns_) * std::size_t(rows_), neverPainted);
     }
     spans_.clear();
-    const std::array<Look, 256> looks = attributeLooks(view);
+    const std::array<Look, 256> looks = attributeLooks(screen);
+    std::optional<CursorLines> cursor;
+    if (screen.blink.cursorShown) cursor = cursorLinesOf(screen.cursorShape);
     for (int row = 0; row < rows_; ++row) {
         std::optional<PaintedSpan> span;
         Look* shown = painted_.data() + std::size_t(row) * std::size_t(columns_);
-        const std::size_t rowStart = std::size_t(row) * std::size_t(columns_) * 2;
         for (int column = 0; column < columns_; ++column) {
-            const std::size_t at = rowStart + std::size_t(column) * 2;
             Look look = 0;  // past the end of the page: black
-            if (at + 1 < view.cells.size())
-                look = std::uint64_t(view.cells[at]) << glyphShift | looks[view.cells[at + 1]];
-            if (view.cursor && view.cursor->row == row && view.cursor->column == column)
-                look = withCursor(look, view);
+            if (const TextCell* cell = screen.cell(row, column))
+                look = std::uint64_t(cell->glyph) << glyphShift | looks[cell->attribute];
+            if (cursor && screen.cursor.row == row && screen.cursor.column == column)
+                look = withCursor(look, *cursor, screen.palette);
             if (shown[column] == look) continue;
             paintCell(row, column, look);
             shown[column] = look;

@@ -14,6 +14,7 @@
 
 #include "platform/EgaPalette.h"
 #include "platform/PcTypes.h"
+#include "platform/ScreenSnapshot.h"
 #include "platform/VgaCursor.h"
 #include "platform/web/GlyphTable.h"
 
@@ -21,18 +22,6 @@ namespace oxu::platform::web {
 
 using platform::CursorLines;
 using platform::cursorLinesOf;
-
-// What the display shows at one moment.
-struct TextView {
-    int columns = 80;
-    int rows = 25;
-    std::span<const std::uint8_t> cells;  // glyph and attribute bytes, row after row
-    PaletteRegisters palette{};
-    bool blinkingTextShown = true;
-    // The cell and lines of the cursor when it shows in this moment.
-    std::optional<BiosPosition> cursor;
-    CursorLines cursorLines;
-};
 
 // Cells of one row painted anew: they lie in columns `first` to `last` (from 0).
 struct PaintedSpan {
@@ -46,10 +35,11 @@ class TextCanvas {
   public:
     explicit TextCanvas(const GlyphTable& glyphs) : glyphs_(glyphs) {}
 
-    // Paints the cells whose look differs from what the canvas shows; a change of the
-    // page's size paints everything. Returns, row by row, where the painted cells lie
-    // (valid until the next paint).
-    std::span<const PaintedSpan> paint(const TextView& view);
+    // Paints the cells whose look differs from what the canvas shows, blinking glyphs and
+    // the cursor in the snapshot's phase of the blink; a change of the page's size paints
+    // everything. Returns, row by row, where the painted cells lie (valid until the next
+    // paint).
+    std::span<const PaintedSpan> paint(const ScreenSnapshot& screen);
 
     int width() const { return columns_ * glyphWidth; }
     int height() const { return rows_ * glyphHeight; }
@@ -63,9 +53,9 @@ class TextCanvas {
     // whose colours are alike, the value of register 7. Cells of equal looks paint alike.
     using Look = std::uint64_t;
     static constexpr Look neverPainted = ~Look{0};
-    // The look of each attribute's cells apart from the glyph, in the view's palette.
-    static std::array<Look, 256> attributeLooks(const TextView& view);
-    static Look withCursor(Look look, const TextView& view);
+    // The look of each attribute's cells apart from the glyph, in the snapshot's palette.
+    static std::array<Look, 256> attributeLooks(const ScreenSnapshot& screen);
+    static Look withCursor(Look look, const CursorLines& lines, const PaletteRegisters& palette);
     void paintCell(int row, int column, Look look);
 
     const GlyphTable& glyphs_;

@@ -6,23 +6,11 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/TimerTick.h"
 #include "platform/web/BrowserPage.h"
 #include "platform/web/GlyphTable.h"
 
 namespace oxu::platform::web {
 namespace {
-
-DisplaySetup vgaInMode3() {
-    DisplaySetup setup;
-    setup.adapter = VideoAdapter::Vga;
-    setup.mode = videomode::text80x25;
-    setup.rows = 25;
-    setup.activePage = 0;
-    setup.cursor = {0, 0};
-    setup.cursorShape = {6, 7};
-    return setup;
-}
 
 // The modifier bits that BrowserPage.js hands over with a key.
 enum ModifierBit : int { shiftBit = 1, ctrlBit = 2, altBit = 4, altGraphBit = 8, metaBit = 16 };
@@ -32,7 +20,7 @@ enum ModifierBit : int { shiftBit = 1, ctrlBit = 2, altBit = 4, altGraphBit = 8,
 WebMachine* WebMachine::current_ = nullptr;
 
 WebMachine::WebMachine()
-    : EmulatedPc(vgaInMode3()), canvas_(cp437Glyphs), startMilliseconds_(emscripten_get_now()) {
+    : EmulatedPc(DisplaySetup{}), canvas_(cp437Glyphs), startMilliseconds_(emscripten_get_now()) {
     current_ = this;
 }
 
@@ -56,39 +44,17 @@ std::optional<double> WebMachine::untilBlinkChange() const {
     return (nextBlinkChange(now) - now) * 1000.0;
 }
 
-bool WebMachine::anythingBlinks() const {
-    if (cursorShape().visible()) return true;
-    const std::span<const std::uint8_t> cells = shownCells();
-    for (std::size_t i = 1; i < cells.size(); i += 2)
-        if (cells[i] & 0x80) return true;
-    return false;
-}
-
-TextView WebMachine::shownView() const {
-    TextView view;
-    view.columns = columns();
-    view.rows = rows();
-    view.cells = shownCells();
-    view.palette = paletteRegisters();
-    return view;
-}
-
 void WebMachine::present() {
     if (!textModeShown()) return;
     const BlinkPhase phase = blinkPhaseAt(displaySeconds());
     if (!dirty_ && (!blinks_ || shownPhase_ == phase)) return;
-    if (dirty_) blinks_ = anythingBlinks();
+    ScreenSnapshot screen = snapshot();
+    screen.blink = phase;
+    if (dirty_) blinks_ = screen.cursorVisible() || screen.anyCellBlinks();
     dirty_ = false;
     shownPhase_ = phase;
 
-    TextView view = shownView();
-    view.blinkingTextShown = phase.textShown;
-    if (const std::optional<CursorLines> lines = cursorLinesOf(cursorShape());
-        lines && phase.cursorShown) {
-        view.cursor = hardwareCursor();
-        view.cursorLines = *lines;
-    }
-    const std::span<const PaintedSpan> spans = canvas_.paint(view);
+    const std::span<const PaintedSpan> spans = canvas_.paint(screen);
     if (!spans.empty()) {
         spanTriples_.clear();
         for (const PaintedSpan& s : spans)
@@ -96,7 +62,7 @@ void WebMachine::present() {
         oxu_page_show(canvas_.rgba().data(), canvas_.width(), canvas_.height(), spanTriples_.data(),
                       int(spans.size()));
     }
-    const Rgb border = egaToRgb(EmulatedPc::border());
+    const Rgb border = egaToRgb(screen.border);
     if (shownBorder_ != border) {
         shownBorder_ = border;
         oxu_page_border(border.red, border.green, border.blue);
@@ -106,7 +72,7 @@ void WebMachine::present() {
 void WebMachine::readText(bool settled) {
     if (!textModeShown() || (!textDirty_ && text_.allStanding())) return;
     textDirty_ = false;
-    text_.look(shownView(), displaySeconds(), settled);
+    text_.look(snapshot(), displaySeconds(), settled);
     for (const std::string& line : text_.takeNews())
         oxu_page_news(line.c_str());
     if (std::string text = text_.text(); text != shownText_) {
@@ -116,16 +82,19 @@ void WebMachine::readText(bool settled) {
 }
 
 DosTime WebMachine::timeOfDay() {
-    return tickTimeOfDay(clock_.microsecondsOfDay());
+    return clock_.timeOfDay();
 }
 
-void WebMachine::idle() {
+void WebMachine::idle(DosTime until) {
     present();
     readText(false);
-    const std::int64_t now = clock_.microsecondsOfDay();
-    double milliseconds = double(nextTickReading(now) - now) / 1000.0;
+    // Until the reading that ends the pause, the blink's next change, or the moment a
+    // row of text that holds comes to count for the screen's text.
+    double milliseconds = double(clock_.microsecondsUntil(until)) / 1000.0;
     if (const std::optional<double> blink = untilBlinkChange())
         milliseconds = std::min(milliseconds, *blink);
+    if (const std::optional<double> standing = text_.nextStanding())
+        milliseconds = std::min(milliseconds, (*standing - displaySeconds()) * 1000.0);
     oxu_page_wait(std::max(1, int(std::ceil(milliseconds))));
 }
 

@@ -1,9 +1,9 @@
 // The PC in a web page: the emulated VGA text display painted on the page's canvas, the
-// browser's key events as the keyboard, the local time of day as DOS keeps it on its
-// timer tick, and the site's files in the in-memory file system.
+// browser's key events as the keyboard, the local time of day in hundredths (as the
+// terminal machine reads it), and the site's files in the in-memory file system.
 //
 // The program runs as it does on the other machines, busy-waiting included: each wait
-// sleeps, giving the browser its turn, until the clock's next reading, the next change
+// sleeps, giving the browser its turn, until the reading that ends it, the next change
 // of a blink or the next key. The canvas is painted when the program waits.
 #pragma once
 
@@ -46,13 +46,9 @@ class WebMachine : public EmulatedPc {
     void showStill();
 
     // --- Pc ---------------------------------------------------------------------------
-    DosVersion dosVersion() override { return {5, 0}; }
-    LowestLayerFault lowestLayerFault() override { return LowestLayerFault::None; }
-    std::size_t grantedMemory() override { return 640 * 1024; }
     DeviceInfo deviceInfo(StdHandle) override { return {}; }  // both handles the console
     DosTime timeOfDay() override;
-    void idle() override;
-    std::uint8_t currentDrive() override { return 2; }  // C:
+    void idle(DosTime until) override;
 
   protected:
     void displayChanged(const DisplayChange&) override { dirty_ = textDirty_ = true; }
@@ -65,8 +61,6 @@ class WebMachine : public EmulatedPc {
     void discardTypedKeys() override {}
 
   private:
-    // The shown page's cells in the palette registers' colours, without blink or cursor.
-    TextView shownView() const;
     // Paints what changed on the display since the last time.
     void present();
     // Hands the page the screen's text and its news. `settled`: the display will not
@@ -76,8 +70,6 @@ class WebMachine : public EmulatedPc {
     void waitForPlay();
     // Milliseconds until the blinking display next changes, if anything on it blinks.
     std::optional<double> untilBlinkChange() const;
-    // Whether the cursor shows or a cell of the shown page has the blink bit.
-    bool anythingBlinks() const;
     double displaySeconds() const;
 
     static WebMachine* current_;
@@ -86,7 +78,7 @@ class WebMachine : public EmulatedPc {
     double startMilliseconds_;
     bool dirty_ = true;
     bool textDirty_ = true;  // the display changed since the screen's text was read
-    bool blinks_ = false;    // as anythingBlinks() found at the last paint
+    bool blinks_ = false;    // the cursor shows or a cell blinks, at the last paint
     bool ended_ = false;
     std::optional<BlinkPhase> shownPhase_;
     std::optional<Rgb> shownBorder_;

@@ -1,6 +1,6 @@
-// Which phase blinking text and the hardware cursor show at a hundredth of a run, the
-// display's frames counted from the start of the run (the VGA's blink:
-// platform/VgaBlink.h).
+// The VGA's blink (platform/VgaBlink.h) at the hundredths of a recorded run, the
+// display's frames counted from the start of the run: blinking text, and the hardware
+// cursor, which turns twice as often.
 #pragma once
 
 #include <algorithm>
@@ -12,11 +12,8 @@
 
 namespace oxu::tools {
 
-enum class BlinkPhase : std::uint8_t { Shown, Hidden };
-
-inline BlinkPhase blinkPhaseAt(Hundredths moment) {
-    return platform::blinkPhaseAt(moment.seconds()).textShown ? BlinkPhase::Shown
-                                                              : BlinkPhase::Hidden;
+inline platform::BlinkPhase blinkPhaseAt(Hundredths moment) {
+    return platform::blinkPhaseAt(moment.seconds());
 }
 
 // The first hundredth after `moment` whose phase, as `phaseAt` tells it, is another:
@@ -30,23 +27,18 @@ Hundredths firstHundredthOfChange(Hundredths moment, double change, PhaseAt phas
     return next;
 }
 
-// The first hundredth after `moment` whose phase is the other one: the hundredth in
-// which the frame that turns the blink is drawn.
-inline Hundredths nextBlinkChange(Hundredths moment) {
+// The first hundredth after `moment` in which blinking text shows the other phase: the
+// hundredth in which the frame that turns the blink is drawn.
+inline Hundredths nextTextBlinkChange(Hundredths moment) {
     return firstHundredthOfChange(moment, platform::nextTextBlinkChange(moment.seconds()),
-                                  blinkPhaseAt);
-}
-
-// Whether the hardware cursor shows at a hundredth of the run.
-inline bool cursorShownAt(Hundredths moment) {
-    return platform::blinkPhaseAt(moment.seconds()).cursorShown;
+                                  [](Hundredths h) { return blinkPhaseAt(h).textShown; });
 }
 
 // The first hundredth after `moment` in which the cursor shows otherwise (blinking text
 // turns with every other of its changes).
 inline Hundredths nextCursorChange(Hundredths moment) {
     return firstHundredthOfChange(moment, platform::nextBlinkChange(moment.seconds()),
-                                  cursorShownAt);
+                                  [](Hundredths h) { return blinkPhaseAt(h).cursorShown; });
 }
 
 }  // namespace oxu::tools
