@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/terminal/SessionBytes.h"
 #include "platform/terminal/TerminalCaps.h"
+#include "platform/terminal/TerminalSession.h"
 
 namespace {
 
@@ -51,11 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         d.linuxConsole = variant & 4;
         d.backgroundColourErase = true;
         d.colours = 256;
-        const TerminalCaps caps = decideCaps(d, replies, ColourMode::Palette);
-        if (!safeToSend(probeGiveBack(d, replies))) fail("the give-back sends what came");
-        if (!safeToSend(sessionEndBytes(caps)) || !safeToSend(interruptedSessionEndBytes(caps)))
+        TerminalSession session(decideCaps(d, replies, ColourMode::Palette));
+        if (!safeToSend(TerminalSession::probeGiveBack(d, replies)))
+            fail("the give-back sends what came");
+        if (!safeToSend(session.start())) fail("the start sends what came");
+        if (!safeToSend(session.end(nullptr)) || !safeToSend(session.interruptedEnd()))
             fail("the end sends what came");
-        if (!safeToSend(sessionStartBytes(caps))) fail("the start sends what came");
     }
     return 0;
 }
