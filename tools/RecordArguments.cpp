@@ -45,7 +45,10 @@ bool accepts(RecordCommand command, Option option) {
 }
 
 std::string quoted(std::string_view text) {
-    return "'" + printable(text) + "'";
+    std::string out = "'";
+    out += printable(text);
+    out += '\'';
+    return out;
 }
 
 // Seconds from the start of the run, taken to the nearest hundredth.
