@@ -144,6 +144,9 @@ class WebPage : public ::testing::TestWithParam<Engine> {
         return *tab_;
     }
 
+    // The machine waits for a key or for Play, which only the visitor can give.
+    bool waitsForVisitor() { return bool(tab_->evaluate("Module.waitsForVisitor === true")); }
+
     bool marked(const std::string& name) {
         return tab_->evaluate("performance.getEntriesByName('" + name + "').length > 0");
     }
@@ -481,7 +484,7 @@ TEST_P(WebPage, AMissingPictureFileGivesTheReportAndEndsOnAKeyOrATap) {
             text, std::regex("File not found in module OXUINTRO at address [0-9A-F]{4}:[0-9A-F]{4}"
                              "\\.?\nHit any key to return to system")))
             << text;
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(waitFor([&] { return waitsForVisitor(); }, 3s));
         EXPECT_FALSE(playOffered()) << "the prompt waits for a key";
 
         answer("a");
@@ -496,7 +499,7 @@ TEST_P(WebPage, AMissingPictureFileGivesTheReportAndEndsOnAKeyOrATap) {
         }
         EXPECT_TRUE(waitFor([&] { return !playOffered(); }, 3s));
         ASSERT_TRUE(waitFor(reportShows, 10s));
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(waitFor([&] { return waitsForVisitor(); }, 3s));
         EXPECT_FALSE(playOffered());
         answer("b");
         EXPECT_TRUE(waitFor([&] { return playOffered(); }, 3s));
@@ -607,8 +610,8 @@ TEST_P(WebPage, TheWholeScreenFitsEveryViewportWithoutSeams) {
                     const std::uint8_t glyph = picture[i], attribute = picture[i + 1];
                     const bool blank = glyph == 0x20 || glyph == 0 || glyph == 0xFF;
                     if (!blank && glyph != 0xDB) continue;
-                    const Rgb expected = blank ? vgaColours[(attribute >> 4) & 0x07]
-                                               : vgaColours[attribute & 0x0F];
+                    const Rgb expected =
+                        blank ? vgaColours[(attribute >> 4) & 0x07] : vgaColours[attribute & 0x0F];
                     const double scaleShown = box.width * ratio / 640;
                     const int x = int(left + (column + 0.5) * cellWidth * scaleShown);
                     const int y = int(top + (row + 0.5) * cellHeight * scaleShown);
@@ -734,8 +737,9 @@ TEST_P(WebPage, LessMotionShowsTheArtworkStillAndAPlayControl) {
     Tab& page = open({}, {}, true);
     ASSERT_TRUE(waitFor([&] { return marked("oxu-still"); }, 10s, 10ms)) << "no still";
     EXPECT_TRUE(playOffered("Play"));
-    // A second later (the title would have begun), still the artwork, row 21 too.
-    std::this_thread::sleep_for(1s);
+    // The machine then waits for Play: nothing but the visitor can start the intro.
+    ASSERT_TRUE(waitFor([&] { return waitsForVisitor(); }, 10s, 10ms))
+        << "the still does not wait for the visitor";
     EXPECT_TRUE(showsTheArtwork(readCanvas(page), picture, true));
     EXPECT_NE(screenText().find("artwork by fen mirow [oxu]"), std::string::npos);
     page.evaluate("document.getElementById('play').click()");

@@ -18,8 +18,9 @@ void oxu_page_show(const std::uint8_t* rgba, int width, int height, const int* s
 void oxu_page_border(int red, int green, int blue);
 
 // Gives the browser its turn until `milliseconds` have passed (without end when
-// negative), a key has come or another run was asked for.
-void oxu_page_wait(int milliseconds);
+// negative), a key has come or another run was asked for. `forVisitor`: the machine
+// waits for a key or for Play, its timer only redraws (the page may tell).
+void oxu_page_wait(int milliseconds, int forVisitor);
 
 // Fetches the site's files from beside the page into the in-memory file system; a
 // file that is missing there or cannot be fetched is left out.

@@ -14,6 +14,8 @@
 //   Module.onStill()         the artwork stands before the first run; playAgain() plays
 //   Module.onScreenText(t)   the screen's text as it stands now, lines ended by newlines
 //   Module.onNews(text)      a text that has come to count on the screen, said once
+// and may read Module.waitsForVisitor: true while the machine waits for a key or for
+// Play, which only the visitor can give.
 mergeInto(LibraryManager.library, {
     $OxuPage: {
         context: null,
@@ -25,6 +27,7 @@ mergeInto(LibraryManager.library, {
         framesShown: 0,
 
         wake: function() {
+            Module.waitsForVisitor = false;
             if (OxuPage.timer !== null) clearTimeout(OxuPage.timer);
             OxuPage.timer = null;
             const wakeUp = OxuPage.wakeUp;
@@ -103,9 +106,11 @@ mergeInto(LibraryManager.library, {
     },
 
     oxu_page_wait__deps: ['$OxuPage'],
-    oxu_page_wait: function(milliseconds) {
+    oxu_page_wait: function(milliseconds, forVisitor) {
         return Asyncify.handleSleep(function(wakeUp) {
             OxuPage.wakeUp = wakeUp;
+            // Only a key, a tap or Play moves the machine on; a timer only redraws a blink.
+            Module.waitsForVisitor = !!forVisitor;
             if (milliseconds >= 0) {
                 OxuPage.timer = setTimeout(function() {
                     OxuPage.timer = null;

@@ -95,14 +95,13 @@ void WebMachine::idle(DosTime until) {
         milliseconds = std::min(milliseconds, *blink);
     if (const std::optional<double> standing = text_.nextStanding())
         milliseconds = std::min(milliseconds, (*standing - displaySeconds()) * 1000.0);
-    oxu_page_wait(std::max(1, int(std::ceil(milliseconds))));
+    oxu_page_wait(std::max(1, int(std::ceil(milliseconds))), 0);
 }
 
 void WebMachine::waitForKey() {
     present();
     readText(true);
-    const std::optional<double> blink = untilBlinkChange();
-    oxu_page_wait(blink ? std::max(1, int(std::ceil(*blink))) : -1);
+    waitForVisitor();
 }
 
 void WebMachine::showEnd(int exitCode) {
@@ -126,10 +125,14 @@ void WebMachine::showStill() {
 
 void WebMachine::waitForPlay() {
     while (!oxu_page_replay_asked()) {
-        const std::optional<double> blink = untilBlinkChange();
-        oxu_page_wait(blink ? std::max(1, int(std::ceil(*blink))) : -1);
+        waitForVisitor();
         present();
     }
+}
+
+void WebMachine::waitForVisitor() {
+    const std::optional<double> blink = untilBlinkChange();
+    oxu_page_wait(blink ? std::max(1, int(std::ceil(*blink))) : -1, 1);
 }
 
 }  // namespace oxu::platform::web

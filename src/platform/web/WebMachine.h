@@ -68,6 +68,8 @@ class WebMachine : public EmulatedPc {
     void readText(bool settled);
     // Shows the display, the keys left to the browser, until another run is asked for.
     void waitForPlay();
+    // One wait for what only the visitor gives, a key or Play, waking for the blink.
+    void waitForVisitor();
     // Milliseconds until the blinking display next changes, if anything on it blinks.
     std::optional<double> untilBlinkChange() const;
     double displaySeconds() const;
