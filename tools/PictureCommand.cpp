@@ -23,15 +23,15 @@ int runPictureCommand(std::span<const std::string> args, std::ostream& err) {
         try {
             picture = decodePicture(bytes);
         } catch (const ToolError& error) {
-            throw ToolError(args[0] + ": " + error.what());
+            throw ToolError(printable(args[0]) + ": " + error.what());
         }
     } catch (const ToolError& error) {
         err << prefix << error.what() << "\n";
         return 2;
     }
     if (picture.bytesPresent < picture.bytesAnnounced)
-        err << prefix << args[0] << ": warning: header announces " << picture.bytesAnnounced
-            << " bytes, the file holds " << picture.bytesPresent << "\n";
+        err << prefix << printable(args[0]) << ": warning: header announces "
+            << picture.bytesAnnounced << " bytes, the file holds " << picture.bytesPresent << "\n";
     Cp437Font font;
     try {
         font = UnifontFont::load(UnifontFont::defaultPath()).cp437Font();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/GifAnimation.h"
+#include "tools/ToolError.h"
 
 namespace oxu::tools {
 namespace {
@@ -44,8 +45,8 @@ bool accepts(RecordCommand command, Option option) {
 }
 
 std::string quoted(std::string_view text) {
-    std::string out(1, '\'');
-    out.append(text);
+    std::string out = "'";
+    out += printable(text);
     out += '\'';
     return out;
 }
@@ -244,6 +245,8 @@ ParsedArguments parseRecordArguments(RecordCommand command, std::span<const std:
         parsed.error = "the moment is missing: --at SECONDS";
     } else if (!output) {
         parsed.error = "the output file is missing";
+    } else if (output->empty()) {
+        parsed.error = "the output file name is empty";
     } else {
         arguments.output = *output;
     }

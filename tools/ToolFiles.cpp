@@ -16,19 +16,22 @@ namespace oxu::tools {
 using platform::Descriptor;
 
 std::string readInputFile(const std::filesystem::path& path, std::string_view what) {
+    const std::string name = printable(path.string());
     std::string suffix;
     if (!what.empty()) suffix.append(" ").append(what);
+    const auto tooLarge = [&] {
+        return UnfitInputFile(name + ": larger than " + std::to_string(largestInputFile >> 20) +
+                              " MiB");
+    };
     // Not blocking: opening a FIFO would wait for a writer. What it opened is looked at
     // before anything is read.
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) throw ToolError(path.string() + ": cannot open" + suffix);
+    if (fd.get() < 0) throw ToolError(name + ": cannot open" + suffix);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) throw ToolError(path.string() + ": cannot read" + suffix);
-    if (S_ISDIR(st.st_mode)) throw UnfitInputFile(path.string() + ": is a directory");
-    if (!S_ISREG(st.st_mode)) throw UnfitInputFile(path.string() + ": is not a regular file");
-    if (std::uintmax_t(st.st_size) > largestInputFile)
-        throw UnfitInputFile(path.string() + ": larger than " +
-                             std::to_string(largestInputFile >> 20) + " MiB");
+    if (::fstat(fd.get(), &st) != 0) throw ToolError(name + ": cannot read" + suffix);
+    if (S_ISDIR(st.st_mode)) throw UnfitInputFile(name + ": is a directory");
+    if (!S_ISREG(st.st_mode)) throw UnfitInputFile(name + ": is not a regular file");
+    if (std::uintmax_t(st.st_size) > largestInputFile) throw tooLarge();
     std::string bytes;
     bytes.reserve(std::size_t(st.st_size));
     char buffer[65536];
@@ -37,13 +40,11 @@ std::string readInputFile(const std::filesystem::path& path, std::string_view wh
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw ToolError(path.string() + ": cannot read" + suffix);
+            throw ToolError(name + ": cannot read" + suffix);
         }
         bytes.append(buffer, std::size_t(n));
         // A file that grows while it is read.
-        if (bytes.size() > largestInputFile)
-            throw UnfitInputFile(path.string() + ": larger than " +
-                                 std::to_string(largestInputFile >> 20) + " MiB");
+        if (bytes.size() > largestInputFile) throw tooLarge();
     }
     return bytes;
 }
@@ -64,7 +65,7 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes) {
             const std::string reason = errno != 0 ? std::strerror(errno) : "write failed";
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
-            throw ToolError(path.string() + ": cannot write: " + reason);
+            throw ToolError(printable(path.string()) + ": cannot write: " + reason);
         }
     }
     std::error_code error;
@@ -72,7 +73,7 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes) {
     if (error) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        throw ToolError(path.string() + ": cannot write: " + error.message());
+        throw ToolError(printable(path.string()) + ": cannot write: " + error.message());
     }
 }
 

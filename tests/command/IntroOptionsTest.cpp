@@ -48,7 +48,7 @@ TEST(IntroOptions, EachCommandLineGetsItsAction) {
     for (const Row& row : rows) {
         std::string words;
         for (const auto a : row.args)
-            words += "'" + std::string(a) + "' ";
+            words.append("'").append(a).append("' ");
         SCOPED_TRACE(words);
         const IntroOptions options = parseIntroOptions(row.args);
         EXPECT_EQ(options.action, row.action);

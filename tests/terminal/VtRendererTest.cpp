@@ -5,229 +5,29 @@
 #include <random>
 #include <sstream>
 
-#include "VtermTerminal.h"
-#include "platform/Cp437.h"
-#include "platform/terminal/AsciiGlyphs.h"
+#include "RendererTrial.h"
 
 namespace oxu::platform::terminal {
 namespace {
 
+using test::allModes;
+using test::defaultPalette;
+using test::Display;
+using test::everyGlyph;
+using test::shownColour;
 using test::VtermTerminal;
 
-constexpr std::array<std::uint8_t, 16> defaultPalette = {0,  1,  2,  3,  4,  5,  20, 7,
-                                                         56, 57, 58, 59, 60, 61, 62, 63};
-
-// The emulated display a test draws: 80 x 25 cells, palette, border and cursor.
-struct Display {
-    int columns = 80;
-    int rows = 25;
-    std::vector<std::uint8_t> cells = std::vector<std::uint8_t>(80 * 25 * 2);
-    std::array<std::uint8_t, 16> palette = defaultPalette;
-    std::uint8_t border = 0;
-    BiosPosition cursor{};
-    bool cursorVisible = false;
-
-    Display() {
-        for (std::size_t i = 0; i < cells.size(); i += 2) {
-            cells[i] = ' ';
-            cells[i + 1] = 0x07;
-        }
-    }
-    void set(int row, int column, std::uint8_t glyph, std::uint8_t attribute) {
-        cells[std::size_t(row * columns + column) * 2] = glyph;
-        cells[std::size_t(row * columns + column) * 2 + 1] = attribute;
-    }
-    std::uint8_t glyph(int row, int column) const {
-        return cells[std::size_t(row * columns + column) * 2];
-    }
-    std::uint8_t attribute(int row, int column) const {
-        return cells[std::size_t(row * columns + column) * 2 + 1];
-    }
-    ScreenSnapshot image() const {
-        ScreenSnapshot s;
-        s.columns = columns;
-        s.rows = rows;
-        for (std::size_t i = 0; i + 1 < cells.size(); i += 2)
-            s.cells.push_back({cells[i], cells[i + 1]});
-        s.palette = palette;
-        s.border = border;
-        s.cursor = cursor;
-        s.cursorShape = cursorVisible ? CursorShape{6, 7} : CursorShape{0x20, 0};
-        return s;
-    }
-};
-
-// The IBM PC's 16 colours in ANSI order, for the 16-colour mode.
-constexpr Rgb ansiAsPc[16] = {{0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
-                              {0, 0, 170},   {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
-                              {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
-                              {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
-
-// The colour a cell shows on the emulated terminal, as RGB.
-std::optional<Rgb> shownColour(const VtermTerminal& vt, const VTermColor& c, ColourMode mode) {
-    switch (mode) {
-        case ColourMode::Palette:
-            if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx > 16) return std::nullopt;
-            return vt.slot(c.indexed.idx);
-        case ColourMode::Direct:
-            if (!VTERM_COLOR_IS_RGB(&c) || VTERM_COLOR_IS_DEFAULT_FG(&c) ||
-                VTERM_COLOR_IS_DEFAULT_BG(&c))
-                return std::nullopt;
-            return Rgb{c.rgb.red, c.rgb.green, c.rgb.blue};
-        case ColourMode::Colours256:
-            if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx < 16) return std::nullopt;
-            return xterm256ToRgb(c.indexed.idx);
-        case ColourMode::Colours16:
-            if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx >= 16) return std::nullopt;
-            return ansiAsPc[c.indexed.idx];
-        case ColourMode::Monochrome:
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-bool close(Rgb a, Rgb b, ColourMode mode) {
-    const int tolerance = mode == ColourMode::Colours256 ? 40 : 0;
-    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
-           std::abs(a.blue - b.blue) <= tolerance;
-}
-
-std::string rgbText(std::optional<Rgb> c) {
-    if (!c) return "none";
-    return std::to_string(c->red) + "," + std::to_string(c->green) + "," + std::to_string(c->blue);
-}
-
-char32_t expectedGlyph(std::uint8_t glyph, bool utf8) {
-    if (!utf8) return char32_t(asciiGlyph(glyph));
-    if (glyph == 0xFF) return U' ';  // the no-break space shows as a space
-    return cp437ToUnicode(glyph);
-}
-
-// Compares every cell of the emulated terminal with the display: glyph, colours, blink,
-// and the border colour around it. A blank shows only its background.
 ::testing::AssertionResult showsDisplay(const VtermTerminal& vt, const Display& d,
                                         const RendererOptions& o, int width, int height) {
-    const ColourMode mode = o.colours;
-    for (int r = 0; r < height; ++r) {
-        for (int c = 0; c < width; ++c) {
-            const test::ShownCell s = vt.cell(r, c);
-            const char32_t glyph = s.glyph == 0 ? U' ' : s.glyph;
-            auto where = [&] {
-                return "at row " + std::to_string(r) + " column " + std::to_string(c) + ": ";
-            };
-            if (r >= d.rows || c >= d.columns) {
-                if (glyph != U' ')
-                    return ::testing::AssertionFailure() << where() << "border glyph";
-                if (mode == ColourMode::Monochrome) continue;
-                const auto bg = shownColour(vt, s.bg, mode);
-                const Rgb want = egaToRgb(d.border);
-                if (!bg || !close(*bg, want, mode))
-                    return ::testing::AssertionFailure()
-                           << where() << "border " << rgbText(bg) << " not " << rgbText(want);
-                continue;
-            }
-            const std::uint8_t attr = d.attribute(r, c);
-            const Rgb fgWant = egaToRgb(d.palette[attr & 15]);
-            const Rgb bgWant = egaToRgb(d.palette[(attr >> 4) & 7]);
-            char32_t glyphWant = expectedGlyph(d.glyph(r, c), o.utf8);
-            if (mode == ColourMode::Monochrome) {
-                if (d.palette[attr & 15] == d.palette[(attr >> 4) & 7]) glyphWant = U' ';
-                const bool reverseWant = luminance(bgWant) > luminance(fgWant);
-                if (s.reverse != reverseWant)
-                    return ::testing::AssertionFailure() << where() << "reverse";
-            }
-            if (glyph != glyphWant)
-                return ::testing::AssertionFailure()
-                       << where() << "glyph U+" << std::hex << unsigned(glyph) << " not U+"
-                       << unsigned(glyphWant);
-            if (mode == ColourMode::Monochrome) {
-                if (glyphWant != U' ' && s.blink != ((attr & 0x80) != 0))
-                    return ::testing::AssertionFailure() << where() << "blink";
-                continue;
-            }
-            const auto bg = shownColour(vt, s.bg, mode);
-            if (!bg || !close(*bg, bgWant, mode))
-                return ::testing::AssertionFailure()
-                       << where() << "background " << rgbText(bg) << " not " << rgbText(bgWant);
-            if (glyphWant == U' ') continue;
-            // The Linux console shows colours 8-15 as 0-7 in bold.
-            VTermColor fgShown = s.fg;
-            if (o.paletteSequence == PaletteSequence::LinuxConsole && s.bold &&
-                VTERM_COLOR_IS_INDEXED(&fgShown) && fgShown.indexed.idx < 8)
-                fgShown.indexed.idx += 8;
-            const auto fg = shownColour(vt, fgShown, mode);
-            if (!fg || !close(*fg, fgWant, mode))
-                return ::testing::AssertionFailure()
-                       << where() << "foreground " << rgbText(fg) << " not " << rgbText(fgWant);
-            if (s.blink != ((attr & 0x80) != 0))
-                return ::testing::AssertionFailure() << where() << "blink";
-        }
-    }
-    const bool cursorShown = d.cursorVisible && d.cursor.row < std::min(d.rows, height) &&
-                             d.cursor.column < std::min(d.columns, width);
-    if (vt.cursorVisible() != cursorShown)
-        return ::testing::AssertionFailure() << "cursor visible " << vt.cursorVisible();
-    if (cursorShown && vt.cursor() != std::pair<int, int>(d.cursor.row, d.cursor.column))
-        return ::testing::AssertionFailure()
-               << "cursor at " << vt.cursor().first << "," << vt.cursor().second;
+    if (const auto difference = test::displayDifference(vt, d, o, width, height))
+        return ::testing::AssertionFailure() << *difference;
     return ::testing::AssertionSuccess();
 }
 
-// Bytes outside control sequences are glyphs only: no control character but the
-// carriage return and backspace of cursor moves, and after every glyph beyond ASCII
-// the next glyph is placed by an absolute cursor position.
 ::testing::AssertionResult glyphsAreSafe(std::string_view bytes) {
-    bool needPlace = false;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto b = std::uint8_t(bytes[i]);
-        if (b == 0x1B) {
-            if (i + 1 < bytes.size() && bytes[i + 1] == ']') {
-                // The Linux console's palette entries have no end mark.
-                const char kind = i + 2 < bytes.size() ? bytes[i + 2] : 0;
-                const std::size_t end = kind == 'P'   ? i + 9
-                                        : kind == 'R' ? i + 2
-                                                      : bytes.find('\a', i);
-                if (end >= bytes.size()) return ::testing::AssertionFailure() << "unended OSC";
-                i = end + 1;
-                continue;
-            }
-            std::size_t j = i + 2;
-            while (j < bytes.size() && (std::uint8_t(bytes[j]) < 0x40 || bytes[j] > 0x7E))
-                ++j;
-            if (bytes[j] == 'H' || bytes[j] == 'G') needPlace = false;
-            i = j + 1;
-            continue;
-        }
-        if (b == '\r' || b == '\b') {
-            needPlace = needPlace && b == '\b';
-            ++i;
-            continue;
-        }
-        if (b < 0x20 || b == 0x7F)
-            return ::testing::AssertionFailure() << "control byte " << int(b) << " at " << i;
-        if (needPlace)
-            return ::testing::AssertionFailure() << "glyph right after a wide-capable one at " << i;
-        if (b >= 0x80) {
-            needPlace = true;
-            i += b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-        } else {
-            ++i;
-        }
-    }
+    if (const auto fault = test::unsafeGlyph(bytes)) return ::testing::AssertionFailure() << *fault;
     return ::testing::AssertionSuccess();
 }
-
-// Every glyph with a spread of attributes: cell i holds glyph i mod 256, and the
-// attributes run through all 256 values.
-Display everyGlyph() {
-    Display d;
-    for (int i = 0; i < 80 * 25; ++i)
-        d.set(i / 80, i % 80, std::uint8_t(i), std::uint8_t(i * 7 + i / 256));
-    return d;
-}
-
-constexpr ColourMode allModes[] = {ColourMode::Palette, ColourMode::Direct, ColourMode::Colours256,
-                                   ColourMode::Colours16, ColourMode::Monochrome};
 
 TEST(VtRenderer, DrawsEveryGlyphAndAttributeInEachColourMode) {
     const Display d = everyGlyph();
@@ -545,7 +345,6 @@ TEST(VtRenderer, RandomEditsKeepTheTerminalEqualToTheDisplay) {
     const std::pair<int, int> sizes[] = {{80, 25}, {100, 30}, {70, 20}, {300, 100}};
     for (std::uint32_t seed = 1; seed <= 120; ++seed) {
         std::mt19937 rng(seed);
-        auto pick = [&rng](int n) { return int(rng() % std::uint32_t(n)); };
         RendererOptions o;
         o.colours = allModes[seed % 4];  // monochrome is covered by the glyph test
         o.utf8 = seed % 5 != 0;
@@ -559,88 +358,10 @@ TEST(VtRenderer, RandomEditsKeepTheTerminalEqualToTheDisplay) {
             o.paletteSequence = PaletteSequence::LinuxConsole;
             o.borderSlot = false;
         }
-        // The 16-colour mode shows the PC's 16 colours exactly, other values only nearly.
-        auto colour = [&] {
-            return o.colours == ColourMode::Colours16 ? defaultPalette[std::size_t(pick(16))]
-                                                      : std::uint8_t(pick(64));
-        };
-        auto [w, h] = sizes[seed % std::size(sizes)];
-        Display d = everyGlyph();
-        VtRenderer renderer(o, w, h);
-        VtermTerminal vt(w, h);
-        vt.feed(renderer.update(d.image()));
-        for (int step = 0; step < 40; ++step) {
-            const int edits = 1 + pick(4);
-            for (int e = 0; e < edits; ++e) {
-                switch (pick(10)) {
-                    case 0:
-                        d.set(pick(25), pick(80), std::uint8_t(pick(256)), std::uint8_t(pick(256)));
-                        break;
-                    case 1: {  // a run of text in one attribute
-                        const int r = pick(25), c = pick(80), n = 1 + pick(80 - c);
-                        const auto a = std::uint8_t(pick(256));
-                        for (int k = 0; k < n; ++k)
-                            d.set(r, c + k, std::uint8_t(pick(256)), a);
-                        break;
-                    }
-                    case 2: {  // part of a row moves sideways
-                        const int r = pick(25), a = pick(60), b = a + 15 + pick(80 - a - 15);
-                        const int k = pick(7) - 3;
-                        Display before = d;
-                        for (int c = a; c < b; ++c) {
-                            const int from = c + k;
-                            if (from >= a && from < b)
-                                d.set(r, c, before.glyph(r, from), before.attribute(r, from));
-                            else
-                                d.set(r, c, std::uint8_t(pick(256)), before.attribute(r, c));
-                        }
-                        break;
-                    }
-                    case 3:
-                        d.palette[std::size_t(pick(16))] = colour();
-                        break;
-                    case 4:
-                        d.border = colour();
-                        break;
-                    case 5:
-                        d.cursor = {std::uint8_t(pick(25)), std::uint8_t(pick(80))};
-                        break;
-                    case 6:
-                        d.cursorVisible = !d.cursorVisible;
-                        break;
-                    case 7: {  // a row cleared to blanks
-                        const int r = pick(25);
-                        const auto a = std::uint8_t(pick(256));
-                        for (int c = pick(80); c < 80; ++c)
-                            d.set(r, c, ' ', a);
-                        break;
-                    }
-                    case 9: {  // a run of one glyph in one attribute
-                        const int r = pick(25), c = pick(80), n = 1 + pick(80 - c);
-                        const auto g = std::uint8_t(pick(256)), a = std::uint8_t(pick(256));
-                        for (int k = 0; k < n; ++k)
-                            d.set(r, c + k, g, a);
-                        break;
-                    }
-                    case 8:
-                        if (pick(10) == 0) {
-                            std::tie(w, h) = sizes[std::size_t(pick(int(std::size(sizes))))];
-                            vt.resize(w, h);
-                            renderer.resize(w, h);
-                        }
-                        break;
-                }
-            }
-            // Without a colour for the border, it shows in colour 0: right while register 0
-            // and the border hold the same value, as they do in the intro.
-            if (o.colours == ColourMode::Palette && !o.borderSlot) d.border = d.palette[0];
-            const std::string bytes = renderer.update(d.image());
-            vt.feed(bytes);
-            ASSERT_TRUE(showsDisplay(vt, d, o, w, h)) << "seed " << seed << " step " << step;
-            if (!o.trustGlyphWidths) {
-                ASSERT_TRUE(glyphsAreSafe(bytes)) << "seed " << seed << " step " << step;
-            }
-        }
+        const auto difference =
+            test::rendererTrial(o, sizes[seed % std::size(sizes)], sizes, 40,
+                                [&rng](int n) { return int(rng() % std::uint32_t(n)); });
+        ASSERT_FALSE(difference) << "seed " << seed << " " << *difference;
     }
 }
 

@@ -66,7 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"LoopOfACast", {"cast", "--loop", "out.cast"}, "'--loop'"},
         BadArguments{"EmptyPictureName", {"cast", "--picture=", "out.cast"}, "--picture"},
         BadArguments{"NoOutput", {"gif"}, "output file"},
+        BadArguments{"EmptyOutputName", {"cast", ""}, "output file name is empty"},
         BadArguments{"TwoOutputs", {"gif", "a.gif", "b.gif"}, "'b.gif'"},
+        // Control bytes are shown escaped: the message stays one line and sends the
+        // terminal no sequence of the argument's.
+        BadArguments{"ControlBytesInAWord",
+                     {"gif", "--esc", "1\n\x1b[2J\t", "out.gif"},
+                     "--esc '1\\n\\x1b[2J\\t'"},
         BadArguments{"MomentTwice",
                      {"snapshot", "--at", "16", "--at", "17", "out.png"},
                      "'--at' given twice"},
@@ -116,6 +122,13 @@ TEST(RecorderCommandLine, AnInputThatIsNoRegularFileOfBoundedSizeIsExit2NamingIt
             EXPECT_FALSE(std::filesystem::exists(out));
         }
     }
+    // A name with a line end in it is named on one line all the same.
+    const std::filesystem::path twoLines = scratch.path() / "two\nlines";
+    std::filesystem::create_directory(twoLines);
+    const Outcome outcome = record({"picture", twoLines.string(), out});
+    EXPECT_EQ(outcome.code, 2);
+    EXPECT_NE(outcome.err.find("two\\nlines: is a directory"), std::string::npos) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
 }
 
 TEST(RecorderCommandLine, HelpAndVersionGoToStandardOutput) {
