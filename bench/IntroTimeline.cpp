@@ -94,12 +94,7 @@ void realRun(const char* program, double escAfter) {
     const pid_t child = forkpty(&master, nullptr, nullptr, &ws);
     if (child < 0) return;
     if (child == 0) {
-        setenv("TERM", "xterm-256color", 1);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        unsetenv("COLORTERM");
-        unsetenv("OXU_TERMINAL_COLOURS");
-        execl(program, program, nullptr);
-        _exit(127);
+        oxu::bench::runOnXterm(program);
     }
     VTerm* vt = vterm_new(25, 80);
     vterm_set_utf8(vt, 1);

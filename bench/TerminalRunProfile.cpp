@@ -46,14 +46,7 @@ int main(int argc, char** argv) {
     const pid_t child = forkpty(&master, nullptr, nullptr, &ws);
     if (child < 0) return 2;
     if (child == 0) {
-        setenv("TERM", "xterm-256color", 1);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        if (mode == "direct")
-            setenv("COLORTERM", "truecolor", 1);
-        else
-            unsetenv("COLORTERM");
-        execl(argv[1], argv[1], nullptr);
-        _exit(127);
+        oxu::bench::runOnXterm(argv[1], mode == "direct");
     }
     auto now = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     std::vector<Chunk> chunks;
