@@ -67,12 +67,7 @@ bool startViewer(Viewer& v, const char* program) {
         for (int fd = 0; fd <= 2; ++fd)
             ::dup2(slave, fd);
         if (slave > 2) ::close(slave);
-        setenv("TERM", "xterm-256color", 1);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        unsetenv("COLORTERM");
-        unsetenv("OXU_TERMINAL_COLOURS");
-        execl(program, program, nullptr);
-        _exit(127);
+        oxu::bench::runOnXterm(program);
     }
     ::close(slave);
     return true;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ProcessUsage.h"
+#include "PtyRead.h"
 #include "XtermAnswers.h"
 
 namespace {
@@ -45,14 +46,7 @@ int main(int argc, char** argv) {
     const pid_t child = forkpty(&master, nullptr, nullptr, &ws);
     if (child < 0) return 2;
     if (child == 0) {
-        setenv("TERM", "xterm-256color", 1);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        if (mode == "direct")
-            setenv("COLORTERM", "truecolor", 1);
-        else
-            unsetenv("COLORTERM");
-        execl(argv[1], argv[1], nullptr);
-        _exit(127);
+        oxu::bench::runOnXterm(argv[1], mode == "direct");
     }
     auto now = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     std::vector<Chunk> chunks;
@@ -66,17 +60,12 @@ int main(int argc, char** argv) {
     int status = 0;
     rusage usage{};
     for (;;) {
-        pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
-            char buf[65536];
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n > 0) {
-                chunks.push_back({now(), std::string(buf, std::size_t(n))});
-                all.append(buf, std::size_t(n));
-                if (firstFrame < 0 && answered &&
-                    chunks.back().bytes.find("\x1b[2J") != std::string::npos)
-                    firstFrame = chunks.back().at;
-            }
+        if (std::string bytes = oxu::bench::readWithin(master, 5); !bytes.empty()) {
+            all += bytes;
+            chunks.push_back({now(), std::move(bytes)});
+            if (firstFrame < 0 && answered &&
+                chunks.back().bytes.find("\x1b[2J") != std::string::npos)
+                firstFrame = chunks.back().at;
         }
         if (!answered && all.find(oxu::bench::lastQuestion) != std::string::npos) {
             const std::string r = oxu::bench::xtermAnswers(mode == "palette");

@@ -4,6 +4,9 @@
 // the probed entry read back as it was set.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 
 namespace oxu::bench {
@@ -22,5 +25,20 @@ inline std::string xtermAnswers(bool palette) {
 // The question that ends the round (primary device attributes): once it has come, the
 // answers go back.
 inline constexpr const char* lastQuestion = "\x1b[c";
+
+// In a forked child on the pseudo-terminal: runs `program` as such a terminal's shell
+// would, TERM=xterm-256color in a UTF-8 locale, no colour setting, COLORTERM=truecolor
+// only where `directColour`.
+[[noreturn]] inline void runOnXterm(const char* program, bool directColour = false) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    if (directColour)
+        setenv("COLORTERM", "truecolor", 1);
+    else
+        unsetenv("COLORTERM");
+    unsetenv("OXU_TERMINAL_COLOURS");
+    execl(program, program, nullptr);
+    _exit(127);
+}
 
 }  // namespace oxu::bench

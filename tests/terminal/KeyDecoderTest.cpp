@@ -47,6 +47,13 @@ TEST(KeyDecoder, TranslatesTerminalSequencesToBiosKeys) {
         {"ctrl-up xterm", "\x1b[1;5A", {{0, 0x8D}}},
         {"alt-left xterm", "\x1b[1;3D", {{0, 0x9B}}},
         {"shift-right is plain right", "\x1b[1;2C", {{0, 0x4D}}},
+        // Meta (modifier bit 8) is Alt, alone or with Alt itself.
+        {"meta-up and meta-left xterm", "\x1b[1;9A\x1b[1;9D", {{0, 0x98}, {0, 0x9B}}},
+        {"alt-meta-down", "\x1b[1;11B", {{0, 0xA0}}},
+        {"meta-del meta-f5 meta-f1",
+         "\x1b[3;9~\x1b[15;9~\x1b[1;9P",
+         {{0, 0xA3}, {0, 0x6C}, {0, 0x68}}},
+        {"modifyOtherKeys meta-a", "\x1b[27;9;97~", {{0, 0x1E}}},
         {"ctrl-left rxvt", "\x1bOd", {{0, 0x73}}},
         {"shift-up rxvt", "\x1b[a", {{0, 0x48}}},
         {"home end xterm", "\x1b[H\x1b[F", {{0, 0x47}, {0, 0x4F}}},
@@ -162,6 +169,51 @@ TEST(KeyDecoder, TranslatesTerminalSequencesToBiosKeys) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(describe(decodeAll(c.bytes)), describe(c.keys)) << c.name;
+}
+
+// Every printable character is typed by its key of the US keyboard, each with the scan
+// code of that key, read off the rows of the keyboard: shifted and not, Ctrl with a
+// letter, and Alt (the ESC prefix) with a letter or digit, as the BIOS gives them.
+TEST(KeyDecoder, EveryCharacterIsItsKeyOfTheUsKeyboard) {
+    struct Row {
+        std::uint8_t firstScanCode;
+        std::string_view plain, shifted;
+    };
+    const Row rows[] = {{0x02, "1234567890-=", "!@#$%^&*()_+"},
+                        {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
+                        {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+                        {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+                        {0x39, " ", " "}};
+    int keys = 0;
+    for (const Row& row : rows) {
+        for (std::size_t i = 0; i < row.plain.size(); ++i) {
+            const auto scan = std::uint8_t(row.firstScanCode + i);
+            for (const char c : {row.plain[i], row.shifted[i]}) {
+                const std::vector<BiosKey> want{{std::uint8_t(c), scan}};
+                EXPECT_EQ(describe(decodeAll(std::string(1, c))), describe(want)) << c;
+                ++keys;
+            }
+            const char lower = row.plain[i];
+            if (lower >= 'a' && lower <= 'z') {
+                const std::vector<BiosKey> ctrl{{std::uint8_t(lower - 'a' + 1), scan}};
+                const std::vector<BiosKey> alt{{0, scan}};
+                // Ctrl-H, I, J and M are the bytes that Backspace, Tab and Enter send.
+                if (std::string_view("hijm").find(lower) == std::string_view::npos) {
+                    EXPECT_EQ(describe(decodeAll(std::string(1, char(lower - 'a' + 1)))),
+                              describe(ctrl))
+                        << "ctrl-" << lower;
+                }
+                EXPECT_EQ(describe(decodeAll(std::string("\x1b") + lower)), describe(alt))
+                    << "alt-" << lower;
+            }
+            if (lower >= '1' && lower <= '9') {  // Alt-1 to Alt-9: 78h-80h, Alt-0 81h
+                const std::vector<BiosKey> alt{{0, std::uint8_t(0x78 + (lower - '1'))}};
+                EXPECT_EQ(describe(decodeAll(std::string("\x1b") + lower)), describe(alt))
+                    << "alt-" << lower;
+            }
+        }
+    }
+    EXPECT_EQ(keys, 2 * 48);
 }
 
 TEST(KeyDecoder, EscIsLoneOnlyAfterTheTimeOut) {

@@ -2,298 +2,31 @@
 // controlling terminal, with closed standard handles, with input from another terminal,
 // on a terminal that takes no more output, with its output into a pipe that nobody
 // reads; and ended by signals, whose bound is measured on the real clock.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "ProgramRuns.h"
-#include "WaitFor.h"
-
-extern char** environ;
+#include "ProgramProcess.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-using oxu::test::programPath;
-
-bool waitFor(const std::function<bool()>& done, Clock::duration limit) {
-    return oxu::test::waitFor(done, limit, 10ms);
-}
+using namespace oxu::test;
 
 const std::string codeCredit = "coded by ombrelux [oxu]";
 const std::string keyPrompt = "Hit any key to return to system";
 const std::string missingPicture = "File not found";
 
 constexpr auto endBound = 100ms;  // from an ending signal to the end of the process
-
-bool sameSettings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-// A pseudo-terminal that a thread reads as a terminal window would, into a transcript,
-// until it is told to stop reading.
-class Terminal {
-  public:
-    Terminal() {
-        winsize ws{};
-        ws.ws_col = 80;
-        ws.ws_row = 25;
-        char name[128];
-        if (::openpty(&master_, &slave_, name, nullptr, &ws) != 0)
-            throw std::runtime_error("openpty");
-        path_ = name;
-        if (::pipe(stop_) != 0) throw std::runtime_error("pipe");
-        reader_ = std::thread([this] { readAll(); });
-    }
-    ~Terminal() {
-        ::tcflow(slave_, TCOON);
-        [[maybe_unused]] const ssize_t n = ::write(stop_[1], "x", 1);
-        reader_.join();
-        for (const int fd : {master_, slave_, stop_[0], stop_[1]})
-            ::close(fd);
-    }
-    Terminal(const Terminal&) = delete;
-    Terminal& operator=(const Terminal&) = delete;
-
-    int slave() const { return slave_; }
-    const std::string& path() const { return path_; }
-    termios settings() const {
-        termios t{};
-        ::tcgetattr(slave_, &t);
-        return t;
-    }
-    void type(std::string_view bytes) const {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    }
-    std::string transcript() const {
-        std::lock_guard lock(mutex_);
-        return transcript_;
-    }
-    bool shows(const std::string& text) const {
-        return transcript().find(text) != std::string::npos;
-    }
-    // Waits until the program has drawn something like a screen.
-    bool waitForDrawing() const {
-        return waitFor([&] { return transcript().size() >= 2000; }, 20s);
-    }
-
-    void stopReading() { reading_ = false; }
-    // Fills what the terminal buffers until it takes no more, writing from the program's
-    // side as another program on the terminal would.
-    void fillBuffer() const {
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
-        ASSERT_GE(fd, 0);
-        const std::string chunk(4096, '.');
-        std::size_t total = 0;
-        for (;;) {
-            const ssize_t n = ::write(fd, chunk.data(), chunk.size());
-            if (n <= 0) break;
-            total += std::size_t(n);
-        }
-        ::close(fd);
-        EXPECT_GT(total, 0u);
-    }
-    // As Ctrl-S at a terminal with flow control, or a terminal window that is suspended.
-    void suspendOutput() const { ASSERT_EQ(::tcflow(slave_, TCOOFF), 0); }
-    // As a window (or a remote client) resizes: the program in front is told by SIGWINCH.
-    void resize(int columns, int rows) const {
-        winsize ws{};
-        ws.ws_col = std::uint16_t(columns);
-        ws.ws_row = std::uint16_t(rows);
-        ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &ws), 0);
-    }
-
-  private:
-    void readAll() {
-        for (;;) {
-            pollfd fds[2] = {{stop_[0], POLLIN, 0}, {master_, POLLIN, 0}};
-            const nfds_t n = reading_ ? 2 : 1;
-            if (::poll(fds, n, 20) < 0) continue;
-            if (fds[0].revents) return;
-            if (n < 2 || !(fds[1].revents & POLLIN)) continue;
-            char buf[8192];
-            const ssize_t got = ::read(master_, buf, sizeof buf);
-            if (got <= 0) continue;
-            std::lock_guard lock(mutex_);
-            transcript_.append(buf, std::size_t(got));
-        }
-    }
-
-    int master_ = -1;
-    int slave_ = -1;
-    int stop_[2] = {-1, -1};
-    std::string path_;
-    std::atomic<bool> reading_{true};
-    mutable std::mutex mutex_;
-    std::string transcript_;
-    std::thread reader_;
-};
-
-constexpr int closedHandle = -1;
-
-struct Launch {
-    const Terminal* controlling = nullptr;  // none: the process has no controlling terminal
-    std::array<int, 3> handles{closedHandle, closedHandle, closedHandle};  // become 0, 1, 2
-    fs::path directory = OXU_BUILD_DIR;                                    // where the picture is
-};
-
-// The program in a session of its own, as `setsid` starts it; killed at the end of the
-// test if it still runs.
-class Process {
-  public:
-    explicit Process(const Launch& launch) {
-        const std::string program = programPath();
-        const std::string directory = launch.directory.string();
-        pid_ = ::fork();
-        if (pid_ < 0) throw std::runtime_error("fork");
-        if (pid_ == 0) child(launch, program, directory);
-    }
-    ~Process() {
-        if (!status_) {
-            ::kill(pid_, SIGKILL);
-            int status;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    pid_t pid() const { return pid_; }
-    // The wait status once the process has ended, waiting at most `limit`.
-    std::optional<int> waitEnd(Clock::duration limit) {
-        const auto end = Clock::now() + limit;
-        while (!status_) {
-            int status;
-            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-            if (r == pid_) {
-                status_ = status;
-            } else if (Clock::now() >= end) {
-                break;
-            } else {
-                std::this_thread::sleep_for(1ms);
-            }
-        }
-        return status_;
-    }
-    // Sends `signal` (twice: `times` 2) and measures how long the process takes to end.
-    std::optional<Clock::duration> endBy(int signal, int times = 1) {
-        const auto sent = Clock::now();
-        for (int i = 0; i < times; ++i) {
-            ::kill(pid_, signal);
-            if (i + 1 < times) std::this_thread::sleep_for(2ms);
-        }
-        if (!waitEnd(10s)) return std::nullopt;
-        return Clock::now() - sent;
-    }
-    // What a standard handle of the running process leads to.
-    std::string handleTarget(int fd) const {
-        std::error_code ec;
-        const auto target =
-            fs::read_symlink("/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(fd), ec);
-        return ec ? "(closed)" : target.string();
-    }
-    // Whether the process has opened something of its own beyond the standard handles.
-    bool openedMoreThanStandardHandles() const {
-        std::error_code ec;
-        for (const auto& entry :
-             fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
-            if (std::stoi(entry.path().filename().string()) > 2) return true;
-        }
-        return false;
-    }
-
-  private:
-    // After fork: only async-signal-safe calls until exec.
-    [[noreturn]] static void child(const Launch& launch, const std::string& program,
-                                   const std::string& directory) {
-        ::setsid();
-        if (launch.controlling && ::ioctl(launch.controlling->slave(), TIOCSCTTY, 0) != 0)
-            _exit(126);
-        int moved[3];
-        for (int i = 0; i < 3; ++i)
-            moved[i] = launch.handles[i] >= 0 ? ::fcntl(launch.handles[i], F_DUPFD, 100 + i) : -1;
-        for (int i = 0; i < 3; ++i) {
-            if (moved[i] >= 0) {
-                ::dup2(moved[i], i);
-            } else {
-                ::close(i);
-            }
-        }
-        ::close_range(3, ~0U, 0);
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE})
-            ::signal(sig, SIG_DFL);
-        if (::chdir(directory.c_str()) != 0) _exit(126);
-        char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        ::execve(program.c_str(), argv, environ);
-        _exit(127);
-    }
-
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
-
-int devNull() {
-    static const int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    return fd;
-}
-
-// A folder without the picture, removed at the end.
-struct EmptyFolder {
-    fs::path path;
-    EmptyFolder() {
-        std::string name = (fs::temp_directory_path() / "oxu-process-XXXXXX").string();
-        if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp");
-        path = name;
-    }
-    ~EmptyFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
-testing::AssertionResult endedNormally(const std::optional<int>& status) {
-    if (!status) return testing::AssertionFailure() << "the run did not end";
-    if (!WIFEXITED(*status))
-        return testing::AssertionFailure() << "ended by signal " << WTERMSIG(*status);
-    return testing::AssertionSuccess() << "exit code " << WEXITSTATUS(*status);
-}
-
-testing::AssertionResult endedBy(int signal, const std::optional<int>& status) {
-    if (!status) return testing::AssertionFailure() << "the run did not end";
-    if (WIFSIGNALED(*status) && WTERMSIG(*status) == signal) return testing::AssertionSuccess();
-    if (WIFSIGNALED(*status))
-        return testing::AssertionFailure() << "ended by signal " << WTERMSIG(*status);
-    return testing::AssertionFailure() << "exited with " << WEXITSTATUS(*status);
-}
 
 // A terminal that is only standard input and output, not the controlling terminal (there
 // is none): it is redirected. Esc typed there is read as a byte of input, and the report
@@ -338,7 +71,7 @@ TEST(ProcessEndToEnd, HandlesOnOtherTerminalsThanTheControllingOneAreRedirected)
     ASSERT_TRUE(endedNormally(status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     EXPECT_TRUE(waitFor([&] { return output.shows(codeCredit); }, 5s));
-    EXPECT_TRUE(screen.waitForDrawing()) << "the intro is drawn on the controlling terminal";
+    EXPECT_TRUE(screen.waitForArtwork()) << "the intro is drawn on the controlling terminal";
     EXPECT_FALSE(screen.shows(codeCredit)) << "the credits went to standard output only";
     EXPECT_TRUE(sameSettings(screen.settings(), before));
 }
@@ -367,12 +100,23 @@ TEST(ProcessEndToEnd, ClosedStandardHandlesAreNotReusedAndReadAsAnEnd) {
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         const Process& p = *runs[i];
-        waitFor([&] { return p.openedMoreThanStandardHandles(); }, 5s);
-        for (int fd = 0; fd < 3; ++fd) {
-            if (cases[i].handles[std::size_t(fd)] == closedHandle) {
-                EXPECT_EQ(p.handleTarget(fd), "/dev/null") << "handle " << fd;
-            }
-        }
+        // Each closed handle leads to /dev/null once the program has taken it; until
+        // then it is closed, and a handle the program reused leads to what it opened.
+        std::string targets;
+        const bool taken = waitFor(
+            [&] {
+                targets.clear();
+                bool all = true;
+                for (int fd = 0; fd < 3; ++fd) {
+                    if (cases[i].handles[std::size_t(fd)] != closedHandle) continue;
+                    const std::string target = p.handleTarget(fd);
+                    targets += " " + std::to_string(fd) + ": " + target;
+                    all = all && target == "/dev/null";
+                }
+                return all;
+            },
+            10s);
+        EXPECT_TRUE(taken) << "closed handles lead to" << targets;
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
@@ -380,7 +124,7 @@ TEST(ProcessEndToEnd, ClosedStandardHandlesAreNotReusedAndReadAsAnEnd) {
         ASSERT_TRUE(endedNormally(status));
         EXPECT_EQ(WEXITSTATUS(*status), 0);
     }
-    EXPECT_TRUE(screen.waitForDrawing()) << "the terminal is still the screen";
+    EXPECT_TRUE(screen.waitForArtwork()) << "the terminal is still the screen";
     EXPECT_TRUE(sameSettings(screen.settings(), before));
 }
 
@@ -412,6 +156,7 @@ TEST(ProcessEndToEnd, AnEndingSignalEndsARunWhoseTerminalTakesNoOutput) {
         std::unique_ptr<Terminal> screen;
         termios before;
         std::unique_ptr<Process> process;
+        std::optional<long> writesAtStall;
     };
     std::vector<Run> runs;
     for (const Stall& stall : stalls) {
@@ -420,7 +165,8 @@ TEST(ProcessEndToEnd, AnEndingSignalEndsARunWhoseTerminalTakesNoOutput) {
                   k,
                   std::make_unique<Terminal>(),
                   {},
-                  nullptr};
+                  nullptr,
+                  std::nullopt};
             r.before = r.screen->settings();
             const int tty = r.screen->slave();
             r.process = std::make_unique<Process>(Launch{r.screen.get(), {tty, tty, devNull()}});
@@ -429,10 +175,17 @@ TEST(ProcessEndToEnd, AnEndingSignalEndsARunWhoseTerminalTakesNoOutput) {
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(runs[i].name);
-        ASSERT_TRUE(runs[i].screen->waitForDrawing());
+        ASSERT_TRUE(runs[i].screen->waitForArtwork());
         stalls[i / std::size(endingSignals)].apply(*runs[i].screen);
+        runs[i].writesAtStall = runs[i].process->writeCalls();
+        ASSERT_TRUE(runs[i].writesAtStall);
     }
-    std::this_thread::sleep_for(1500ms);  // the title's frames meet the stalled terminal
+    for (Run& r : runs) {
+        SCOPED_TRACE(r.name);
+        // The title's next frame meets the stalled terminal.
+        ASSERT_TRUE(waitFor([&] { return r.process->writeCalls() > r.writesAtStall; }, 10s))
+            << "no write since the terminal stalled";
+    }
     for (Run& r : runs) {
         SCOPED_TRACE(r.name);
         const auto took = r.process->endBy(r.signal.signal, r.signal.times);
@@ -471,9 +224,10 @@ TEST(ProcessEndToEnd, AnEndingSignalEndsARunWhoseOutputPipeIsFull) {
     }
     for (Run& r : runs) {
         SCOPED_TRACE(describe(r.signal));
-        ASSERT_TRUE(r.screen->waitForDrawing());
+        ASSERT_TRUE(r.screen->waitForArtwork());
+        // The title's first text waits for the pipe, and nothing else wakes the run.
+        ASSERT_TRUE(r.process->waitUntilAsleep(300ms, 10s)) << "the run does not wait";
     }
-    std::this_thread::sleep_for(1500ms);  // the title's first text waits for the pipe
     for (Run& r : runs) {
         SCOPED_TRACE(describe(r.signal));
         const std::size_t drawn = r.screen->transcript().size();
@@ -526,7 +280,7 @@ TEST(ProcessEndToEnd, HugeTerminalSizesAreDrawnAsTheScreenAndItsBorder) {
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         Terminal& screen = *runs[i].screen;
-        ASSERT_TRUE(screen.waitForDrawing());
+        ASSERT_TRUE(screen.waitForArtwork());
         if (const auto size = cases[i].duringTheRun) {
             const std::size_t drawn = screen.transcript().size();
             screen.resize(size->first, size->second);
@@ -561,7 +315,7 @@ TEST(ProcessEndToEnd, EverySignalThatWouldEndTheProcessGivesTheTerminalBackFirst
         const int sig = signals[i];
         OwnTerminalRun& r = runs[i];
         SCOPED_TRACE(strsignal(sig));
-        ASSERT_TRUE(r.screen->waitForDrawing());
+        ASSERT_TRUE(r.screen->waitForArtwork());
         const std::size_t drawn = r.screen->transcript().size();
         ::kill(r.process->pid(), sig);
         EXPECT_TRUE(endedBy(sig, r.process->waitEnd(10s)));

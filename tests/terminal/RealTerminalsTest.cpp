@@ -187,17 +187,19 @@ class XRun {
         xvfb_ = std::stoi("0" + run("Xvfb -displayfd 3 -screen 0 1280x800x24 -fbdir " + d +
                                     " -nolisten tcp -noreset 3>" + d + "/display >" + d +
                                     "/xvfb.log 2>&1 & echo $!"));
-        waitFor([&] { return readFile(dir_ / "display").find('\n') != std::string::npos; }, 10s);
+        if (!waitFor([&] { return readFile(dir_ / "display").find('\n') != std::string::npos; },
+                     10s))
+            return;
         const std::string number = readFile(dir_ / "display");
-        if (number.empty()) return;
         display_ = ":" + number.substr(0, number.find('\n'));
-        // A terminal may still be setting up its pseudo-terminal as the script starts.
+        // The settings and colours before are taken once the test has seen the window,
+        // just before the run: by then the terminal has set up its pseudo-terminal.
         const std::string script =
-            "sleep 0.5; cd " + std::string(OXU_BUILD_DIR) + "; stty -g > " + d + "/before; " +
-            OXU_PALETTE_REPORT + " " + d + "/palette-before; touch " + d + "/ready; while [ ! -e " +
-            d + "/go ]; do sleep 0.05; done; " + OXU_FOREGROUND_RUNNER + " " + d + "/pid " +
-            programPath() + "; code=$?; stty -g > " + d + "/after; " + OXU_PALETTE_REPORT + " " +
-            d + "/palette-after; echo $code > " + d + "/status.new; mv " + d + "/status.new " + d +
+            "cd " + std::string(OXU_BUILD_DIR) + "; touch " + d + "/ready; while [ ! -e " + d +
+            "/go ]; do sleep 0.05; done; stty -g > " + d + "/before; " + OXU_PALETTE_REPORT + " " +
+            d + "/palette-before; " + OXU_FOREGROUND_RUNNER + " " + d + "/pid " + programPath() +
+            "; code=$?; stty -g > " + d + "/after; " + OXU_PALETTE_REPORT + " " + d +
+            "/palette-after; echo $code > " + d + "/status.new; mv " + d + "/status.new " + d +
             "/status; exec sleep 600";
         std::ofstream(dir_ / "run.sh") << script << "\n";
         std::string command = kind.command;
@@ -279,13 +281,36 @@ TEST_P(RealTerminal, ShowsTheIntroAndGivesTheTerminalBack) {
 
     XRun x(kind);
     ASSERT_TRUE(x.ready()) << "the terminal did not start:\n" << x.file("terminal.log");
-    x.xdotool("mousemove 1279 799");  // the pointer's sprite shows in the screenshots
-    std::this_thread::sleep_for(200ms);
-    const auto before = x.screenshot();
-    ASSERT_TRUE(before);
+    x.xdotool("mousemove --sync 1279 799");  // the pointer's sprite shows in the screenshots
+    // The window as it stands before the run: drawn, empty, every cell in the colour of
+    // the one in its middle (but for the cursor's, and a cell's rim where a cursor drawn
+    // beside it may reach).
+    std::vector<Grid> grids;
+    std::optional<Screenshot> before;
+    const bool drawn = waitFor(
+        [&] {
+            grids = x.grids();
+            before = x.screenshot();
+            if (!before || grids.empty()) return false;
+            for (const Grid& g : grids) {
+                const Rgb paper = g.centre(*before, 12, 40);
+                bool empty = true;
+                for (int r = 0; r < 25 && empty; ++r)
+                    for (int c = 0; c < 80 && empty; ++c)
+                        if (r > 0 || c > 0)
+                            g.eachPixel(
+                                r, c,
+                                [&](int px, int py) {
+                                    empty = empty && before->at(px, py) == paper;
+                                },
+                                2);
+                if (empty) return true;
+            }
+            return false;
+        },
+        20s, 100ms);
     keep(before, std::string(kind.name) + "-before");
-    const std::vector<Grid> grids = x.grids();
-    ASSERT_FALSE(grids.empty()) << "no terminal window";
+    ASSERT_TRUE(drawn) << (grids.empty() ? "no terminal window" : "the window is not drawn empty");
     x.go();
 
     // The artwork in the default palette, before the marquee changes register 1; the
@@ -377,56 +402,70 @@ TEST_P(RealTerminal, ShowsTheIntroAndGivesTheTerminalBack) {
     EXPECT_NE(palette.find("\x1b]4;15;"), std::string::npos) << "the terminal reports its palette";
     EXPECT_EQ(x.file("palette-after"), palette) << "the terminal's palette and colours";
 
-    // The credits in the terminal's own colours, the rest as before the run.
-    std::this_thread::sleep_for(500ms);
-    const auto after = x.screenshot();
-    ASSERT_TRUE(after);
-    keep(after, std::string(kind.name) + "-after");
+    // The credits in the terminal's own colours, the rest as before the run: the
+    // terminal's own background, as a blank cell showed it before the run, and its
+    // foreground as it reports it.
     const std::string credits[] = {"artwork by fen mirow [oxu]", "coded by ombrelux [oxu]"};
     auto creditCell = [&](int r, int c) {
         return r < 2 && c < int(credits[r].size()) && credits[r][std::size_t(c)] != ' ';
     };
-    int changed = 0;
-    std::string where;
-    for (int r = 0; r < 25; ++r) {
-        for (int c = 0; c < 80; ++c) {
-            if (creditCell(r, c) || (c == 0 && (r == 0 || r == 2))) continue;  // the cursor's
-            bool same = true;
-            grid.eachPixel(
-                r, c,
-                [&](int px, int py) { same = same && after->at(px, py) == before->at(px, py); }, 2);
-            if (!same && changed++ == 0)
-                where = "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1) + ": " +
-                        text(grid.centre(*after, r, c)) + " not " +
-                        text(grid.centre(*before, r, c));
-        }
-    }
-    EXPECT_EQ(changed, 0) << "cells not as before the run, first " << where;
-    // The terminal's own background, as a blank cell showed it before the run, and its
-    // foreground as it reports it.
     const Rgb paper = grid.centre(*before, 12, 40);
     const auto foreground = reportedColour(palette, "10").value_or(paper);
-    int inks = 0, letters = 0, paperLess = 0;
-    for (int r = 0; r < 2; ++r) {
-        for (int c = 0; c < 80; ++c) {
-            if (!creditCell(r, c)) continue;
-            ++letters;
-            bool ink = false;
-            grid.eachPixel(r, c, [&](int px, int py) {
-                ink = ink || distance(after->at(px, py), foreground) <= 40;
-            });
-            inks += ink;
-            int background = 0;
-            grid.eachPixel(r, c, [&](int px, int py) { background += after->at(px, py) == paper; });
-            if (2 * background < grid.cellWidth * grid.cellHeight && paperLess++ == 0)
-                where = "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1);
-        }
-    }
-    EXPECT_EQ(paperLess, 0) << "credit cells not on the terminal's own background, first " << where;
-    if (foreground != paper) {
-        EXPECT_GE(inks * 10, letters * 8)
-            << "the credits in the terminal's foreground " << text(foreground);
-    }
+    std::string unlike;  // how the screen differs from that, "" when it does not
+    const bool handedBack = waitFor(
+        [&] {
+            const auto after = x.screenshot();
+            keep(after, std::string(kind.name) + "-after");
+            if (!after) return false;
+            int changed = 0;
+            std::string where;
+            for (int r = 0; r < 25; ++r) {
+                for (int c = 0; c < 80; ++c) {
+                    if (creditCell(r, c) || (c == 0 && (r == 0 || r == 2)))
+                        continue;  // the cursor's
+                    bool same = true;
+                    grid.eachPixel(
+                        r, c,
+                        [&](int px, int py) {
+                            same = same && after->at(px, py) == before->at(px, py);
+                        },
+                        2);
+                    if (!same && changed++ == 0)
+                        where = "row " + std::to_string(r + 1) + " column " +
+                                std::to_string(c + 1) + ": " + text(grid.centre(*after, r, c)) +
+                                " not " + text(grid.centre(*before, r, c));
+                }
+            }
+            unlike.clear();
+            if (changed > 0)
+                unlike +=
+                    std::to_string(changed) + " cells not as before the run, first " + where + "\n";
+            int inks = 0, letters = 0, paperLess = 0;
+            for (int r = 0; r < 2; ++r) {
+                for (int c = 0; c < 80; ++c) {
+                    if (!creditCell(r, c)) continue;
+                    ++letters;
+                    bool ink = false;
+                    grid.eachPixel(r, c, [&](int px, int py) {
+                        ink = ink || distance(after->at(px, py), foreground) <= 40;
+                    });
+                    inks += ink;
+                    int background = 0;
+                    grid.eachPixel(
+                        r, c, [&](int px, int py) { background += after->at(px, py) == paper; });
+                    if (2 * background < grid.cellWidth * grid.cellHeight && paperLess++ == 0)
+                        where = "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1);
+                }
+            }
+            if (paperLess > 0)
+                unlike +=
+                    "credit cells not on the terminal's own background, first " + where + "\n";
+            if (foreground != paper && inks * 10 < letters * 8)
+                unlike += "the credits not in the terminal's foreground " + text(foreground) + "\n";
+            return unlike.empty();
+        },
+        5s, 100ms);
+    EXPECT_TRUE(handedBack) << unlike;
     // The cursor shows at row 3, column 1 (a blinking one within a second), on its cell
     // or around it: VTE draws the outline of an unfocused cursor just outside the cell.
     const bool cursor = waitFor(

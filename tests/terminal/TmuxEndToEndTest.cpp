@@ -30,6 +30,7 @@ std::string readFile(const fs::path& p) {
 
 const std::string artworkCredit = "artwork by fen mirow [oxu]";
 const std::string codeCredit = "coded by ombrelux [oxu]";
+const std::string artworkCaption = "[ ochre xylem ushers ]";
 
 // Rows as code points, to count columns.
 std::u32string utf32(const std::string& s) {
@@ -105,10 +106,13 @@ class TmuxRun {
         const auto rows = screen();
         return r - 1 < rows.size() ? rows[r - 1] : "";
     }
-    bool blank() const {
+    // Whether the screen shows `text`, read row after row (a text that wrapped from the
+    // end of a row reads on).
+    bool shows(const std::string& text) const {
+        std::string all;
         for (const auto& r : screen())
-            if (!r.empty()) return false;
-        return true;
+            all += r;
+        return all.find(text) != std::string::npos;
     }
     std::string paneFormat(const std::string& format) const {
         return trimmed(tmux("display-message -p -t main '" + format + "'"));
@@ -150,12 +154,10 @@ class TmuxRun {
             [&] { return row(1) == artworkCredit && row(2) == codeCredit && cursorShown(); }, 10s);
     }
 
-    // Waits until the program runs and has drawn; false when it ended or did not draw.
+    // Waits until the program runs and shows the artwork (its caption); false when it
+    // ended or did not show it.
     bool waitForPicture() const {
-        const bool started = waitFor([&] { return pid() != 0 || status(); }, 10s);
-        if (!started) return false;
-        waitFor([&] { return !blank() || status(); }, 15s);
-        return !blank();
+        return waitFor([&] { return status() || shows(artworkCaption); }, 25s) && !status();
     }
 
   private:
@@ -223,11 +225,17 @@ TEST(TmuxEndToEnd, StopRestoresAndContinueRedraws) {
         << "settings put back while stopped";
     EXPECT_TRUE(r.waitForCursorShown());
     r.tmux("send-keys -t main -l xyz");  // typed while stopped: not echoed once it goes on
+    EXPECT_TRUE(TmuxRun::waitFor([&] { return r.shows("xyz"); }, 10s))
+        << "echoed while stopped, in the terminal's own settings\n"
+        << r.tmux("capture-pane -p -t main");
     r.tmux("clear-history -t main");
     ::kill(r.pid(), SIGCONT);
     EXPECT_TRUE(TmuxRun::waitFor([&] { return r.settingsNow() != before; }, 10s))
         << "raw mode again";
-    EXPECT_TRUE(TmuxRun::waitFor([&] { return !r.cursorShown() && !r.blank(); }, 10s));
+    // The whole screen drawn again, over what the terminal echoed while the run stood.
+    EXPECT_TRUE(TmuxRun::waitFor(
+        [&] { return !r.cursorShown() && r.shows(artworkCaption) && !r.shows("xyz"); }, 10s))
+        << r.tmux("capture-pane -p -t main");
     r.sendKey("Escape");
     ASSERT_TRUE(TmuxRun::waitFor([&] { return r.status().has_value(); }, 60s));
     EXPECT_EQ(r.status(), 0);

@@ -72,6 +72,17 @@ TEST(UnifontFont, CodePage437NeedsEveryGlyphEightPixelsWide) {
 
 // The installed font gives every byte a glyph of its own: all 256 code points are in
 // it at 8 pixels wide, and only the blank glyphs are empty.
+// OXU_FONT names another font file; unset or empty, Debian's Unifont is the font.
+TEST(UnifontFont, TheFontSettingNamesTheFontFile) {
+    const std::string debians = "/usr/share/unifont/unifont.hex";
+    setenv("OXU_FONT", "/elsewhere/my.hex", 1);
+    EXPECT_EQ(UnifontFont::defaultPath(), "/elsewhere/my.hex");
+    setenv("OXU_FONT", "", 1);
+    EXPECT_EQ(UnifontFont::defaultPath(), debians);
+    unsetenv("OXU_FONT");
+    EXPECT_EQ(UnifontFont::defaultPath(), debians);
+}
+
 TEST(UnifontFont, InstalledFontCoversAllOfCodePage437) {
     const UnifontFont font = UnifontFont::load(UnifontFont::defaultPath());
     for (int byte = 0; byte < 256; ++byte) {

@@ -41,8 +41,8 @@ class ChromiumTab : public Tab {
     Json evaluate(const std::string& expression) override { return page_.evaluate(expression); }
 
     void pressKey(const std::string& key) override {
-        if (key == "Escape") {
-            page_.pressKey("Escape", "Escape", 27);
+        if (key == "Escape" || key == "Shift") {
+            page_.pressKey(key, key == "Shift" ? "ShiftLeft" : key, key == "Shift" ? 16 : 27);
             return;
         }
         const char upper = char(std::toupper(static_cast<unsigned char>(key.at(0))));
@@ -280,7 +280,10 @@ class FirefoxTab : public Tab {
     }
 
     void pressKey(const std::string& key) override {
-        const std::string value = key == "Escape" ? "\xEE\x80\x8C" : key;  // U+E00C: Escape
+        // WebDriver's key values: U+E00C Escape, U+E008 Shift.
+        const std::string value = key == "Escape"  ? "\xEE\x80\x8C"
+                                  : key == "Shift" ? "\xEE\x80\x88"
+                                                   : key;
         perform({{"type", "key"},
                  {"id", "keyboard"},
                  {"actions", Json::array({{{"type", "keyDown"}, {"value", value}},

@@ -43,7 +43,8 @@ class Tab {
     // The value of a JavaScript expression, promises awaited, as JSON; BrowserError when
     // it throws.
     virtual Json evaluate(const std::string& expression) = 0;
-    // A key pressed and released: "Escape", or a lower-case letter.
+    // A key pressed and released: "Escape", "Shift" (alone, a key that types nothing),
+    // or a lower-case letter.
     virtual void pressKey(const std::string& key) = 0;
     // A finger's tap, and a click of the mouse's main button, at a point of the viewport
     // in CSS pixels.

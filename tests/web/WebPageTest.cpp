@@ -14,7 +14,6 @@
 #include <memory>
 #include <regex>
 #include <set>
-#include <thread>
 #include <tuple>
 
 #include "CanvasCells.h"
@@ -421,7 +420,7 @@ TEST_P(WebPage, PlaysTheIntroFromTheArtworkToTheCreditsWithItsTextReadable) {
 
     // The cursor stands on row 3 as the VGA's blinking underline.
     bool shown = false, hidden = false;
-    waitFor(
+    const bool blinks = waitFor(
         [&] {
             const CanvasPixels row = readCanvas(page, 2, 1);
             bool underline = true;
@@ -433,8 +432,8 @@ TEST_P(WebPage, PlaysTheIntroFromTheArtworkToTheCreditsWithItsTextReadable) {
             return shown && hidden;
         },
         3s, 15ms);
-    EXPECT_TRUE(shown) << "no underline cursor at row 3, column 1";
-    EXPECT_TRUE(hidden) << "the cursor does not blink";
+    EXPECT_TRUE(blinks) << (shown ? "" : "no underline cursor at row 3, column 1; ")
+                        << (hidden ? "" : "the cursor does not blink");
 
     // Nothing came from anywhere but the site.
     for (const std::string url :
@@ -485,6 +484,9 @@ TEST_P(WebPage, AMissingPictureFileGivesTheReportAndEndsOnAKeyOrATap) {
                              "\\.?\nHit any key to return to system")))
             << text;
         ASSERT_TRUE(waitFor([&] { return waitsForVisitor(); }, 3s));
+        // A key event that gives no key (Shift alone) wakes the waiting run, which the
+        // page's key handler resumes before the event is done: it waits on.
+        page.pressKey("Shift");
         EXPECT_FALSE(playOffered()) << "the prompt waits for a key";
 
         answer("a");
@@ -500,6 +502,7 @@ TEST_P(WebPage, AMissingPictureFileGivesTheReportAndEndsOnAKeyOrATap) {
         EXPECT_TRUE(waitFor([&] { return !playOffered(); }, 3s));
         ASSERT_TRUE(waitFor(reportShows, 10s));
         ASSERT_TRUE(waitFor([&] { return waitsForVisitor(); }, 3s));
+        page.pressKey("Shift");
         EXPECT_FALSE(playOffered());
         answer("b");
         EXPECT_TRUE(waitFor([&] { return playOffered(); }, 3s));
