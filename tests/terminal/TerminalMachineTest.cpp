@@ -5,14 +5,17 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <future>
 #include <thread>
 
 #include "VtermTerminal.h"
+#include "WaitFor.h"
 
 namespace oxu::platform::terminal {
 namespace {
@@ -441,29 +444,41 @@ TEST(TerminalMachine, AnEndingSignalEndsAWriteToAFullPipe) {
     ::close(out[1]);
 }
 
-std::chrono::nanoseconds threadProcessorTime() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+// The state letter of a thread of this process ('S': asleep in the kernel).
+char threadState(pid_t thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto name = text.rfind(')');
+    return name == std::string::npos || name + 2 >= text.size() ? '?' : text[name + 2];
 }
 
 // A wait for redirected input that a signal has woken sleeps again; it does not spin
-// until the input comes.
+// until the input comes. The key is typed once the reading thread is seen asleep in
+// its wait again and again: a wait that spun would never be.
 TEST(TerminalMachine, WaitForRedirectedInputSleepsOnAfterASignal) {
     Pty pty;
     int in[2];
     ASSERT_EQ(pipe(in), 0);
     auto m = openOn(pty, "\x1b[?62c", in[0]);
     ::raise(SIGWINCH);
+    const auto reader = pid_t(::syscall(SYS_gettid));
     auto typist = std::async(std::launch::async, [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        return ::write(in[1], "k", 1);
+        const bool asleep = oxu::test::waitFor(
+            [&] {
+                for (int look = 0; look < 20; ++look) {
+                    if (threadState(reader) != 'S') return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                return true;
+            },
+            std::chrono::seconds(10), std::chrono::milliseconds(1));
+        EXPECT_EQ(::write(in[1], "k", 1), 1);
+        return asleep;
     });
-    const auto before = threadProcessorTime();
     std::uint8_t byte = 0;
     EXPECT_EQ(m->read(standardInput, std::span(&byte, 1)).count, 1u);
-    EXPECT_LT(threadProcessorTime() - before, std::chrono::milliseconds(100));
-    EXPECT_EQ(typist.get(), 1);
+    EXPECT_EQ(byte, 'k');
+    EXPECT_TRUE(typist.get()) << "the wait for input did not sleep after the signal";
     ::close(in[0]);
     ::close(in[1]);
 }
