@@ -119,6 +119,7 @@ TEST(KeyDecoder, TranslatesTerminalSequencesToBiosKeys) {
         {"kitty alt-esc", "\x1b[27;3u", {{0, 0x01}}},
         {"kitty ctrl-c", "\x1b[99;5u", {{0x03, 0x2E}}},
         {"kitty alt-a", "\x1b[97;3u", {{0, 0x1E}}},
+        {"kitty meta-a and xterm's meta-a", "\x1b[97;33u\x1b[97;9u", {{0, 0x1E}, {0, 0x1E}}},
         {"kitty enter and tab", "\x1b[13u\x1b[9u", {{0x0D, 0x1C}, {0x09, 0x0F}}},
         {"xterm modifyOtherKeys ctrl-enter", "\x1b[27;5;13~", {{0x0A, 0x1C}}},
         {"utf-8 e-acute", "\xc3\xa9", {{0x82, 0}}},

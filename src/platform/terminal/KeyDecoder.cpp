@@ -37,6 +37,11 @@ Modifiers modifiersFromParameter(int parameter) {
     return {(bits & 1) != 0, (bits & 10) != 0, (bits & 4) != 0};
 }
 
+// Alt from the kitty keyboard protocol's Meta bit (32 in the parameter less one).
+Modifiers kittyMeta(int parameter) {
+    return {false, parameter >= 2 && ((parameter - 1) & 32) != 0, false};
+}
+
 std::optional<Special> letterFinal(std::uint8_t final) {
     switch (final) {
         case 'A':
@@ -209,7 +214,9 @@ std::optional<BiosKey> csiKey(const Parameters& p, std::string_view intermediate
         case '@':
             return tildeKey(p.at(0, 0), mods | Modifiers{true, false, true});
         case 'u':
-            return codePointKey(p.at(0, -1), mods);
+            // The kitty keyboard protocol counts Meta as 32 (8 is Super there, Meta in
+            // xterm's own CSI u form); either is taken as Alt, as a PC keyboard has no other.
+            return codePointKey(p.at(0, -1), mods | kittyMeta(p.at(1, 1)));
         default:
             return std::nullopt;
     }
