@@ -201,6 +201,40 @@ TEST(TmuxEndToEnd, EscEndsTheIntroWithTheCreditsAndTheTerminalAsBefore) {
     EXPECT_EQ(r.screenWithColours().find("\x1b[5m"), std::string::npos);
 }
 
+// The artwork's rows as its source text writes them (row 21 is the animated one), cell
+// for cell in the pane whatever the terminal calls itself: tmux repeats only ASCII
+// characters, so a run that took the name xterm-256color at its word and repeated the
+// frame's box lines would leave them short.
+TEST(TmuxEndToEnd, TheArtworkShowsCellForCellWhateverTheTerminalIsCalled) {
+    REQUIRE_TMUX();
+    std::vector<std::string> art;
+    std::ifstream source(std::string(OXU_SOURCE_DIR) + "/art/zovivav.txt");
+    for (std::string line; std::getline(source, line);)
+        art.push_back(trimmed(line));
+    ASSERT_EQ(art.size(), 25u);
+    for (const char* term : {"", "TERM=xterm-256color", "TERM=xterm"}) {
+        SCOPED_TRACE(term);
+        TmuxRun r(std::string("art") + (*term ? term + 5 : "tmux"),
+                  *term ? std::string("env ") + term : "");
+        REQUIRE_DRAWING(r);
+        std::vector<std::string> shown;
+        const auto artworkShown = [&] {
+            shown = r.screen();
+            if (shown.size() != art.size()) return false;
+            for (std::size_t row = 0; row < art.size(); ++row)
+                if (row != 20 && shown[row] != art[row]) return false;
+            return true;
+        };
+        if (TmuxRun::waitFor(artworkShown, 20s)) continue;
+        for (std::size_t row = 0; row < std::min(art.size(), shown.size()); ++row) {
+            if (row == 20) continue;
+            EXPECT_EQ(shown[row], art[row])
+                << "row " << row + 1 << ", " << utf32(shown[row]).size() << " columns";
+        }
+        ADD_FAILURE() << shown.size() << " rows shown";
+    }
+}
+
 TEST(TmuxEndToEnd, EndingAndCrashSignalsRestoreTheTerminal) {
     REQUIRE_TMUX();
     for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT}) {

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/EgaPalette.h"
-
 namespace oxu::platform::web {
 namespace {
 
@@ -17,32 +15,21 @@ using News = std::vector<std::string>;
 constexpr int columns = 24;
 constexpr int rows = 3;
 
+// A small screen the tests write on, as the display shows it.
 struct Screen {
-    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(columns * rows * 2, 0);
-    PaletteRegisters palette = vgaDefaultPalette;
-    Screen() { clear(); }
-    void clear() {
-        for (std::size_t i = 0; i < bytes.size(); i += 2) {
-            bytes[i] = ' ';
-            bytes[i + 1] = 0x07;
-        }
-    }
-    void write(int row, int column, std::string_view text, std::uint8_t attribute = 0x07) {
-        for (const char c : text) {
-            const std::size_t at = std::size_t((row * columns + column++) * 2);
-            bytes[at] = std::uint8_t(c);
-            bytes[at + 1] = attribute;
-        }
-    }
-    ScreenSnapshot view() const {
+    ScreenSnapshot shown = [] {
         ScreenSnapshot v;
         v.columns = columns;
         v.rows = rows;
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-            v.cells.push_back({bytes[i], bytes[i + 1]});
-        v.palette = palette;
         return v;
+    }();
+    Screen() { clear(); }
+    void clear() { shown.cells.assign(std::size_t(columns * rows), TextCell{}); }
+    void write(int row, int column, std::string_view text, std::uint8_t attribute = 0x07) {
+        for (const char c : text)
+            shown.cells[std::size_t(row * columns + column++)] = {std::uint8_t(c), attribute};
     }
+    const ScreenSnapshot& view() const { return shown; }
 };
 
 TEST(ScreenText, TextCountsOnceItHasStoodAndBoxGlyphsAreNoText) {
@@ -67,7 +54,7 @@ TEST(ScreenText, TextCountsOnceItHasStoodAndBoxGlyphsAreNoText) {
     text.look(screen.view(), 1.0, false);
     text.look(screen.view(), 2.5, false);
     EXPECT_EQ(text.takeNews(), News{"ombrelux presents"});
-    screen.palette[15] = screen.palette[0];
+    screen.shown.palette[15] = screen.shown.palette[0];
     text.look(screen.view(), 2.6, false);
     text.look(screen.view(), 3.5, false);
     EXPECT_EQ(text.text(), "artwork by fen");
