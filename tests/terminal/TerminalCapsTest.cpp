@@ -352,7 +352,8 @@ TEST(TerminalCaps, OnlyTheInterruptedEndClosesASynchronizedUpdate) {
     EXPECT_EQ(TerminalSession(caps).end(nullptr).find("2026"), std::string::npos);
     EXPECT_TRUE(TerminalSession(caps).interruptedEnd().starts_with("\x1b[?2026l"));
     caps.renderer.synchronizedOutput = false;
-    EXPECT_EQ(TerminalSession(caps).interruptedEnd(), TerminalSession(caps).end(nullptr));
+    EXPECT_EQ(TerminalSession(caps).interruptedEnd(),
+              TerminalSession(caps).end(nullptr) + "\x1b[999;1H\r\n");
 }
 
 }  // namespace

@@ -246,6 +246,16 @@ TEST(TmuxEndToEnd, EndingAndCrashSignalsRestoreTheTerminal) {
         EXPECT_EQ(r.status(), 128 + sig) << "ended by the signal";
         EXPECT_EQ(r.settingsAfter(), r.settingsBefore()) << "signal " << sig;
         EXPECT_TRUE(r.waitForCursorShown()) << "signal " << sig;
+        // The shell goes on below the picture, which moved up a row for it.
+        EXPECT_TRUE(TmuxRun::waitFor(
+            [&] {
+                return r.cursor() == std::pair<int, int>{24, 0} &&
+                       r.row(24).find("╡ " + artworkCredit + " ╞") != std::string::npos;
+            },
+            10s))
+            << "signal " << sig << ": cursor " << r.cursor().first << "," << r.cursor().second
+            << "\n"
+            << r.tmux("capture-pane -p -t main");
     }
 }
 

@@ -128,7 +128,9 @@ void TerminalMachine::restoreTerminal() {
     restored_ = true;
     if (writer_ && session_ && !hungUp_) {
         const ScreenSnapshot screen = snapshot();
-        writer_->send(session_->end(textModeShown() ? &screen : nullptr));
+        const ScreenSnapshot* shown = textModeShown() ? &screen : nullptr;
+        const bool bySignal = signals_ && signals_->endingSignal() != 0;
+        writer_->send(bySignal ? session_->endBySignal(shown) : session_->end(shown));
         drainOutput();
     }
     if (tty_) tty_->mode.restore();

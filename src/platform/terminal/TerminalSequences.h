@@ -47,6 +47,8 @@ inline constexpr std::string_view linuxPaletteReset = "\x1b]R";
 // --- Questions --------------------------------------------------------------------------
 inline constexpr std::string_view cursorPositionQuery = "\x1b[6n";
 inline constexpr std::string_view cursorHome = "\x1b[H";
+// The first column of the terminal's last row (a position past the edge stops at it).
+inline constexpr std::string_view cursorToBottomLine = "\x1b[999;1H";
 inline constexpr std::string_view synchronizedQuery = "\x1b[?2026$p";
 inline constexpr std::string_view kittyKeysQuery = "\x1b[?u";
 // Primary device attributes: every terminal answers it.

@@ -7,7 +7,7 @@ namespace oxu::platform::terminal {
 TerminalSession::TerminalSession(const TerminalCaps& caps)
     : caps_(caps), renderer_(caps.renderer, caps.columns, caps.rows) {
     if (caps_.renderer.synchronizedOutput) interruptedEnd_ = vt::synchronizedEnd;
-    interruptedEnd_ += closing(false);
+    interruptedEnd_ += closing(false) + belowScreen();
 }
 
 std::string TerminalSession::probeGiveBack(const TerminalDescription& description,
@@ -41,6 +41,14 @@ std::string TerminalSession::end(const ScreenSnapshot* screen) {
     std::string out;
     if (screen) out = renderer_.handBack(*screen);
     return out + closing(screen && renderer_.cursorShown());
+}
+
+std::string TerminalSession::endBySignal(const ScreenSnapshot* screen) {
+    return end(screen) + belowScreen();
+}
+
+std::string TerminalSession::belowScreen() {
+    return std::string(vt::cursorToBottomLine) + "\r\n";
 }
 
 std::string TerminalSession::closing(bool cursorShown) const {

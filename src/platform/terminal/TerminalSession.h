@@ -38,13 +38,20 @@ class TerminalSession {
     // The normal end: `screen` handed back (nothing: the display shows no text) with the
     // cursor shown, then the terminal's palette, attributes, modes and cursor back.
     std::string end(const ScreenSnapshot* screen);
-    // The end for the signal handlers, fixed at the start: it may follow a write cut
-    // short inside a synchronized update, which it ends first.
+    // The end of a run that a signal cut short, with the screen as it stands: the normal
+    // end, then the cursor on a fresh line at the bottom, so that what the shell writes
+    // next comes below the picture rather than across it.
+    std::string endBySignal(const ScreenSnapshot* screen);
+    // The same end for the signal handlers, fixed at the start (the screen as the
+    // terminal shows it already): it may follow a write cut short inside a synchronized
+    // update, which it ends first.
     const std::string& interruptedEnd() const { return interruptedEnd_; }
 
   private:
     // The palette, attributes and modes back; the cursor shown unless it shows already.
     std::string closing(bool cursorShown) const;
+    // The cursor to the start of a fresh line at the terminal's bottom.
+    static std::string belowScreen();
 
     TerminalCaps caps_;
     VtRenderer renderer_;
