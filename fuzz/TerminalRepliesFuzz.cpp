@@ -1,8 +1,8 @@
 // The start's reply parser on any bytes a terminal may send back: no fault; the round's
 // last reply, once seen in the bytes so far, is seen by the final reading of them too;
 // every colour kept is in the one form sent back; and what goes back to the terminal
-// (the probed entry's give-back, the start and end bytes) is escape sequences and
-// printable bytes only, with no query among them.
+// (the probed entry's give-back, the start and end bytes) is escape sequences,
+// printable bytes and line ends only, with no query among them.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,10 +24,10 @@ bool canonical(const std::optional<std::string>& colour) {
     return !colour || canonicalColour(*colour) == colour;
 }
 
-// Escape sequences and printable ASCII, no palette query.
+// Escape sequences, printable ASCII and line ends, no palette query.
 bool safeToSend(std::string_view bytes) {
     for (const char c : bytes)
-        if (c != '\x1b' && (c < 0x20 || c > 0x7E)) return false;
+        if (c != '\x1b' && c != '\r' && c != '\n' && (c < 0x20 || c > 0x7E)) return false;
     return bytes.find(";?") == std::string_view::npos;
 }
 
