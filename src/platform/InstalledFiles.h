@@ -5,9 +5,9 @@
 // and its answer stands unless the data folder has no such file either.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/PosixFiles.h"
 
@@ -31,9 +31,9 @@ class InstalledFiles : public PosixFiles {
 // line or the environment. None when the executable's file cannot be found.
 std::optional<std::string> installedDataDirectory();
 
-// The data folder for an executable at `executable`, its data `dataFromBinary` away from
-// its folder (an absolute `dataFromBinary` stands as it is).
-std::string dataDirectoryOf(const std::filesystem::path& executable,
-                            const std::filesystem::path& dataFromBinary);
+// The data folder for an executable at the absolute path `executable`, its data
+// `dataFromBinary` away from its folder (an absolute `dataFromBinary` stands as it is),
+// with "." and ".." taken out as words of the path alone.
+std::string dataDirectoryOf(std::string_view executable, std::string_view dataFromBinary);
 
 }  // namespace oxu::platform

@@ -171,6 +171,9 @@ TEST(InstalledDataDirectory, IsTheRelativePathFromTheExecutablesFolder) {
               "/home/u/moved/share/oxu-intro");
     EXPECT_EQ(dataDirectoryOf("/opt/x/bin/oxu-intro", "data"), "/opt/x/bin/data");
     EXPECT_EQ(dataDirectoryOf("/opt/x/bin/oxu-intro", "/srv/oxu"), "/srv/oxu");
+    EXPECT_EQ(dataDirectoryOf("/opt/x/bin/oxu-intro", "./../../share//./oxu-intro/"),
+              "/opt/share/oxu-intro");
+    EXPECT_EQ(dataDirectoryOf("/oxu-intro", "../../share"), "/share") << "no higher than the root";
 }
 
 }  // namespace
