@@ -255,14 +255,19 @@ void TerminalMachine::takeInput(bool knownReadable) {
     if (decoder_.deadline()) pushKeys(decoder_.expire(monotonicNow()));
 }
 
-void TerminalMachine::idle(DosTime until) {
+short TerminalMachine::showAndWait(const Waiting& waiting) {
     handleSignals();
     present();
     handleSignals();  // the update may have found the terminal gone
+    const short ready = wait(waiting);
+    handleSignals();
+    return ready;
+}
+
+void TerminalMachine::idle(DosTime until) {
     // Until the time of day reads `until` (and a little beyond, so that it surely does).
     const auto micros = std::max<std::int64_t>(0, clock_.microsecondsUntil(until)) + 20;
-    wait({deadlineIn(std::chrono::microseconds(micros))});
-    handleSignals();
+    showAndWait({deadlineIn(std::chrono::microseconds(micros))});
 }
 
 std::optional<BiosKey> TerminalMachine::peekKey(bool extendedFunctions) {
@@ -272,11 +277,7 @@ std::optional<BiosKey> TerminalMachine::peekKey(bool extendedFunctions) {
 }
 
 void TerminalMachine::waitForKey() {
-    handleSignals();
-    present();
-    handleSignals();
-    wait({});
-    handleSignals();
+    showAndWait({});
 }
 
 void TerminalMachine::discardTypedKeys() {
@@ -299,10 +300,7 @@ ReadResult TerminalMachine::readStandardInput(std::span<std::uint8_t> into) {
     // The terminal is watched for a hang-up alone: keys typed there wait for their own
     // reads.
     for (;;) {
-        present();
-        handleSignals();  // after the update, which may find the terminal gone
-        const short ready = wait({std::nullopt, false, options_.inputFd, POLLIN});
-        handleSignals();
+        const short ready = showAndWait({std::nullopt, false, options_.inputFd, POLLIN});
         // A closed handle (POLLNVAL) is read too, so that its error ends the wait.
         if (!(ready & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
         const ssize_t n = ::read(options_.inputFd, into.data(), into.size());

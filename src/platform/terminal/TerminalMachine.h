@@ -117,6 +117,8 @@ class TerminalMachine : public EmulatedPc {
     // the other handle, until the deadline or the Esc decoder's time, keys, a signal, a
     // hang-up or the other handle's events. Returns the other handle's poll events.
     short wait(const Waiting& waiting);
+    // The screen's changes sent, then the wait, with the signals handled around each.
+    short showAndWait(const Waiting& waiting);
     // Takes what the terminal has typed into the keyboard buffer, without waiting;
     // `knownReadable`: a wait has just found input there.
     void takeInput(bool knownReadable);
