@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -603,6 +604,35 @@ TEST(TerminalMachine, TerminateSignalDuringTheCapabilityQueryStillRestores) {
     EXPECT_THROW(idleBriefly(*m), TerminalClosed);
     m.reset();
     EXPECT_TRUE(sameSettings(pty.settings(), before));
+}
+
+// A terminal that floods the start's round with bytes and never gives the last reply: the
+// round ends once it has read far more than any replies, not at its 20 s time-out, and
+// keeps no more of the flood than that.
+TEST(TerminalMachine, AFloodDuringTheCapabilityQueryEndsTheRound) {
+    Pty pty;
+    TerminalMachineOptions o;
+    o.ttyFd = o.inputFd = o.outputFd = pty.slave;
+    o.queryTimeout = std::chrono::seconds(20);
+    auto machine =
+        std::async(std::launch::async, [o] { return std::make_unique<TerminalMachine>(o); });
+    pty.awaitQuery();
+    std::atomic<bool> made = false;
+    std::thread flood([&] {
+        ::fcntl(pty.master, F_SETFL, ::fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+        const std::string bytes(4096, 'x');
+        while (!made) {
+            if (::write(pty.master, bytes.data(), bytes.size()) < 0)
+                std::this_thread::yield();  // the terminal's buffer is full
+        }
+    });
+    const bool ready = machine.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    made = true;
+    flood.join();
+    ASSERT_TRUE(ready) << "the round read the flood until its time-out";
+    const auto m = machine.get();
+    EXPECT_LE(m->caps().typedBytes.size(), 64u * 1024 + 4096);
+    EXPECT_GT(m->caps().typedBytes.size(), 0u);
 }
 
 // After the terminal shrank to 60 x 20 while the machine was told `signal`, the next

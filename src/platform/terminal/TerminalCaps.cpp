@@ -40,6 +40,9 @@ bool localeIsUtf8() {
     return false;
 }
 
+// The most the round of questions reads before it gives up waiting for the last reply.
+constexpr std::size_t largestRound = 64 * 1024;
+
 // The largest number a reply may hold: a terminal has at most 65535 rows and columns.
 constexpr int largestReplyNumber = 0xFFFF;
 
@@ -314,7 +317,7 @@ bool repeatSeen(const TerminalDescription& description, const QueryReplies& repl
 }
 
 bool repeatBeyondAsciiSeen(const TerminalDescription& description, const QueryReplies& replies) {
-    return description.repeat && description.utf8 && repeatSeen(description, replies) &&
+    return description.utf8 && repeatSeen(description, replies) &&
            repeatTrySeen(replies, asciiRepeatReport(description) + 1);
 }
 
@@ -414,6 +417,9 @@ TerminalCaps detectCaps(int fd, std::chrono::milliseconds timeout, int wakeFd) {
             const ssize_t n = ::read(fd, buf, sizeof buf);
             if (n <= 0) break;
             received.append(buf, std::size_t(n));
+            // The replies are a kilobyte or two: a terminal (or a paste) that sends far
+            // more ends the round, which would otherwise read it all again at each read.
+            if (received.size() >= largestRound) break;
             if (parseReplies(received, false).deviceAttributes) break;
         }
     }
