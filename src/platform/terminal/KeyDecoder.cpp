@@ -30,6 +30,17 @@ std::optional<char> keypadCharacter(std::uint8_t final) {
     }
 }
 
+bool isParameterByte(std::uint8_t b) {
+    return b >= 0x30 && b <= 0x3F;
+}
+bool isIntermediateByte(std::uint8_t b) {
+    return b >= 0x20 && b <= 0x2F;
+}
+// The parameter bytes that mark a private sequence ('<', '=', '>', '?').
+bool isPrivateMarker(std::uint8_t b) {
+    return b >= 0x3C && b <= 0x3F;
+}
+
 // The xterm modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl, 8 meta); meta counts as Alt.
 Modifiers modifiersFromParameter(int parameter) {
     if (parameter < 2) return {};
@@ -158,7 +169,7 @@ struct Parameters {
 
 Parameters parseParameters(std::string_view text) {
     Parameters p;
-    if (!text.empty() && text[0] >= 0x3C && text[0] <= 0x3F) {
+    if (!text.empty() && isPrivateMarker(std::uint8_t(text[0]))) {
         p.privateMarker = true;
         return p;
     }
@@ -271,11 +282,11 @@ Parse parseCsi(std::string_view s, bool settle, std::size_t prefix) {
         return {Status::Drop, 3, {}};
     }
     std::size_t j = 2;
-    while (j < s.size() && s[j] >= 0x30 && s[j] <= 0x3F)
+    while (j < s.size() && isParameterByte(std::uint8_t(s[j])))
         ++j;
     const std::size_t parametersEnd = j;
-    const bool marked = parametersEnd > 2 && s[2] >= 0x3C && s[2] <= 0x3F;
-    while (j < s.size() && s[j] >= 0x20 && s[j] <= 0x2F) {
+    const bool marked = parametersEnd > 2 && isPrivateMarker(std::uint8_t(s[2]));
+    while (j < s.size() && isIntermediateByte(std::uint8_t(s[j]))) {
         ++j;
         // rxvt ends Shift-modified editing keys with '$'.
         if (!marked && s[j - 1] == '$' && j == parametersEnd + 1) {
@@ -298,7 +309,7 @@ Parse parseCsi(std::string_view s, bool settle, std::size_t prefix) {
 // "ESC O" ...: keys in application mode, optionally with an old-style modifier digit.
 Parse parseSs3(std::string_view s, bool settle, std::size_t prefix) {
     std::size_t j = 2;
-    while (j < s.size() && s[j] >= 0x30 && s[j] <= 0x3F)
+    while (j < s.size() && isParameterByte(std::uint8_t(s[j])))
         ++j;
     if (j == s.size()) {
         if (!settle) return {Status::Incomplete, 0, {}};
@@ -366,13 +377,6 @@ Parse parseOne(std::string_view s, bool settle) {
     return parseUtf8(s, 0, settle);
 }
 
-bool isParameterByte(std::uint8_t b) {
-    return b >= 0x30 && b <= 0x3F;
-}
-bool isIntermediateByte(std::uint8_t b) {
-    return b >= 0x20 && b <= 0x2F;
-}
-
 }  // namespace
 
 // Where an unfinished sequence stands that grew too long to be a key: of "ESC [", or of
@@ -383,8 +387,7 @@ KeyDecoder::Skipping KeyDecoder::skippingFrom(std::string_view unfinished) {
     for (std::size_t i = 2; i < unfinished.size(); ++i)
         if (isIntermediateByte(std::uint8_t(unfinished[i]))) return Skipping::CsiIntermediates;
     const auto marker = std::uint8_t(unfinished.size() > 2 ? unfinished[2] : 0);
-    return marker >= 0x3C && marker <= 0x3F ? Skipping::CsiMarkedParameters
-                                            : Skipping::CsiParameters;
+    return isPrivateMarker(marker) ? Skipping::CsiMarkedParameters : Skipping::CsiParameters;
 }
 
 // The bytes of an over-long sequence are dropped as the parser would read them, so that
