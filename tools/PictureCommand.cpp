@@ -23,7 +23,7 @@ int runPictureCommand(std::span<const std::string> args, std::ostream& err) {
         try {
             picture = decodePicture(bytes);
         } catch (const ToolError& error) {
-            throw ToolError(printable(args[0]) + ": " + error.what());
+            throw ToolError(args[0] + ": " + error.what());
         }
     } catch (const ToolError& error) {
         err << prefix << error.what() << "\n";

@@ -56,20 +56,6 @@ void drawCursor(IndexImage& image, const ScreenSnapshot& screen, const ShownCurs
             image.set(left + x, top + y, foreground);
 }
 
-void drawCursor(IndexImage& image, const ScreenCells& cells, const PaletteRegisters& palette,
-                const ShownCursor& cursor) {
-    if (cursor.row < 1 || cursor.row > screenRows || cursor.column < 1 ||
-        cursor.column > screenColumns)
-        return;
-    const std::uint8_t foreground =
-        platform::cursorColourIndex(cells[cellIndex(cursor.row, cursor.column)].attribute, palette);
-    const int left = (cursor.column - 1) * glyphWidth;
-    const int top = (cursor.row - 1) * glyphHeight;
-    for (int y = cursor.lines.first; y <= cursor.lines.last && y < glyphHeight; ++y)
-        for (int x = 0; x < glyphWidth; ++x)
-            image.set(left + x, top + y, foreground);
-}
-
 RgbImage colourImage(const IndexImage& indices, const PaletteRegisters& palette, int scale) {
     std::array<Rgb, 16> colours;
     for (std::size_t i = 0; i < colours.size(); ++i)

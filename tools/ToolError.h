@@ -30,9 +30,10 @@ inline std::string printable(std::string_view text) {
     return out;
 }
 
+// Its message is one printable line whatever outside text went into it.
 class ToolError : public std::runtime_error {
   public:
-    explicit ToolError(const std::string& message) : std::runtime_error(message) {}
+    explicit ToolError(const std::string& message) : std::runtime_error(printable(message)) {}
 };
 
 }  // namespace oxu::tools

@@ -16,7 +16,7 @@ namespace oxu::tools {
 using platform::Descriptor;
 
 std::string readInputFile(const std::filesystem::path& path, std::string_view what) {
-    const std::string name = printable(path.string());
+    const std::string name = path.string();
     std::string suffix;
     if (!what.empty()) suffix.append(" ").append(what);
     const auto tooLarge = [&] {
@@ -65,7 +65,7 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes) {
             const std::string reason = errno != 0 ? std::strerror(errno) : "write failed";
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
-            throw ToolError(printable(path.string()) + ": cannot write: " + reason);
+            throw ToolError(path.string() + ": cannot write: " + reason);
         }
     }
     std::error_code error;
@@ -73,7 +73,7 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes) {
     if (error) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        throw ToolError(printable(path.string()) + ": cannot write: " + error.message());
+        throw ToolError(path.string() + ": cannot write: " + error.message());
     }
 }
 

@@ -27,6 +27,15 @@ TEST(PngWriter, WritesEveryPixelAsRgb) {
 TEST(PngWriter, AFileThatCannotBeWrittenIsAnError) {
     const ScratchDirectory scratch;
     EXPECT_THROW(writePng(scratch.path() / "no-such-dir" / "out.png", RgbImage(2, 2)), ToolError);
+    // Its message names the file in one line of text, whatever bytes the name holds.
+    try {
+        writePng(scratch.path() / "no-such-dir" / "a\x1b[2J\nb.png", RgbImage(2, 2));
+        FAIL() << "written";
+    } catch (const ToolError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("a\\x1b[2J\\nb.png"), std::string::npos) << message;
+        EXPECT_EQ(message.find_first_of("\x1b\n"), std::string::npos) << message;
+    }
 }
 
 }  // namespace
