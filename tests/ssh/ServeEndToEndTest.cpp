@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -278,13 +279,13 @@ class LoopbackConnection {
     int socket_ = -1;
 };
 
-// Connects, sends a line and reads until the far end closes: what came back, or nullopt
-// when the connection was refused.
-std::optional<std::string> exchange(int port) {
+// Connects, sends a line and reads until the far end closes: what came back and whether
+// it closed within 10 s, or nullopt when the connection was refused.
+std::optional<std::pair<std::string, bool>> exchange(int port) {
     const LoopbackConnection c(port);
     if (!c.connected()) return std::nullopt;
     c.send("hello\n");
-    return c.read("never sent", 10s).first;
+    return c.read("never sent", 10s);
 }
 
 // Forwarding of every kind asked for at once by a viewer who gets the intro: nothing
@@ -328,7 +329,8 @@ TEST(ServeEndToEnd, NoForwardingOfAnyKindGetsThrough) {
     for (const int local : {localTcp, localToSocket}) {
         const auto got = exchange(local);
         ASSERT_TRUE(got.has_value()) << "the client's own listener takes the connection";
-        EXPECT_EQ(*got, "") << "and the server closes it at once";
+        EXPECT_EQ(got->first, "") << "nothing comes through it";
+        EXPECT_TRUE(got->second) << "and the server closes it";
     }
     EXPECT_FALSE(target.reached());
     EXPECT_FALSE(socketTarget.reached());
@@ -505,6 +507,33 @@ TEST(ServeEndToEnd, ConnectionsThatDoNotLogInAreLimited) {
     EXPECT_TRUE(closed) << "the eleventh";
     EXPECT_EQ(refusal, "Exceeded MaxStartups\r\n");
     EXPECT_TRUE(silent.front()->read("never sent", 60s).second) << "closed after the grace time";
+}
+
+// Serve writes in its state folder as root: a folder of another user, or one holding a
+// link where serve writes, is refused and left as it was.
+TEST(ServeEndToEnd, AStateFolderNotRootsOwnIsRefused) {
+    REQUIRE_SERVING();
+    const fs::path base = fs::temp_directory_path() / ("oxu-state-" + std::to_string(::getpid()));
+    fs::create_directories(base / "theirs");
+    ASSERT_EQ(::chown((base / "theirs").c_str(), 65534, 65534), 0);  // nobody's
+    fs::create_directory(base / "real");
+    fs::create_directory(base / "link");
+    fs::create_directory_symlink(base / "real", base / "link" / "intro");
+    for (const char* name : {"theirs", "link"}) {
+        SCOPED_TRACE(name);
+        const fs::path state = base / name;
+        PtyProcess p({"/bin/bash", OXU_SERVE_SCRIPT, "--intro", oxu::test::programPath(),
+                      "--picture", picturePath.string(), "--state", state.string(), "2399"},
+                     {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"});
+        EXPECT_TRUE(exitedWith(1, p.waitEnd(60s)));
+        EXPECT_TRUE(waitFor([&] { return p.shows("give another --state"); }, 5s)) << p.transcript();
+    }
+    struct stat theirs {};
+    ASSERT_EQ(::stat((base / "theirs").c_str(), &theirs), 0);
+    EXPECT_EQ(theirs.st_uid, 65534u) << "still nobody's";
+    EXPECT_TRUE(fs::is_empty(base / "theirs"));
+    EXPECT_TRUE(fs::is_empty(base / "real")) << "nothing written through the link";
+    fs::remove_all(base);
 }
 
 TEST(ServeEndToEnd, ServeNeedsRootAndSaysSo) {
