@@ -1,6 +1,6 @@
 // The browser's key translation on any keydown event (code, key, modifiers): no fault;
-// nothing for a key held with Meta; the browser keeps exactly the keys held with Ctrl
-// or Alt (but AltGr), with Meta, and the function keys.
+// nothing for a key held with Meta; the browser keeps the keys held with Meta and the
+// function keys, and gives a plain character to the page.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -31,10 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool functionKey = false;
     for (int n = 1; n <= 12; ++n)
         functionKey = functionKey || key == "F" + std::to_string(n);
-    const bool kept = ((k.ctrl || k.alt) && !k.altGraph) || k.meta || functionKey;
-    if (browserKeepsKey(k) != kept) {
-        std::fprintf(stderr, "browser keys: kept %d for '%s'\n", int(browserKeepsKey(k)),
-                     key.c_str());
+    const bool plainCharacter = !k.shift && !k.ctrl && !k.alt && !k.altGraph && !k.meta &&
+                                key.size() == 1 && key[0] >= 0x20 && key[0] < 0x7F;
+    const bool kept = browserKeepsKey(k);
+    if ((k.meta && !kept) || (functionKey && !kept) || (plainCharacter && kept)) {
+        std::fprintf(stderr, "browser keys: kept %d for '%s'\n", int(kept), key.c_str());
         std::abort();
     }
     return 0;

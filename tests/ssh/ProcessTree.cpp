@@ -8,22 +8,17 @@
 #include <set>
 #include <sstream>
 
+#include "ProgramRuns.h"
+
 namespace oxu::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The fields of /proc/PID/stat after the command's name: [0] is the state, [1] the
 // parent, [11] and [12] user and system time in clock ticks.
 std::vector<std::string> statFields(pid_t pid) {
-    const std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
     const auto close = stat.rfind(')');
     std::vector<std::string> fields;
     if (close == std::string::npos) return fields;
@@ -68,7 +63,7 @@ struct TcpSocket {
 std::map<unsigned long, TcpSocket> tcpSockets() {
     std::map<unsigned long, TcpSocket> sockets;
     for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        std::istringstream lines(readAll(table));
+        std::istringstream lines(readFile(table));
         std::string line;
         std::getline(lines, line);  // the heading
         while (std::getline(lines, line)) {
@@ -135,7 +130,7 @@ std::string executableOf(pid_t pid) {
 
 std::map<std::string, std::string> environmentOf(pid_t pid) {
     std::map<std::string, std::string> env;
-    const std::string all = readAll("/proc/" + std::to_string(pid) + "/environ");
+    const std::string all = readFile("/proc/" + std::to_string(pid) + "/environ");
     std::istringstream entries(all);
     for (std::string entry; std::getline(entries, entry, '\0');) {
         const auto eq = entry.find('=');
@@ -150,7 +145,7 @@ std::vector<std::string> listeningSockets(pid_t pid) {
     for (const auto& [inode, s] : tcpSockets())
         if (s.listening && inodes.count(inode))
             found.push_back("tcp " + s.localAddress + ":" + std::to_string(s.localPort));
-    std::istringstream lines(readAll("/proc/net/unix"));
+    std::istringstream lines(readFile("/proc/net/unix"));
     std::string line;
     std::getline(lines, line);
     while (std::getline(lines, line)) {
@@ -192,9 +187,9 @@ std::optional<ProcessUsage> usageOf(pid_t pid) {
             if (line.starts_with(key + ":")) return std::atof(line.c_str() + key.size() + 1);
         return 0.0;
     };
-    u.residentMiB = valueOf(readAll(base + "status"), "VmRSS") / 1024;
-    u.proportionalMiB = valueOf(readAll(base + "smaps_rollup"), "Pss") / 1024;
-    u.writtenBytes = valueOf(readAll(base + "io"), "wchar");
+    u.residentMiB = valueOf(readFile(base + "status"), "VmRSS") / 1024;
+    u.proportionalMiB = valueOf(readFile(base + "smaps_rollup"), "Pss") / 1024;
+    u.writtenBytes = valueOf(readFile(base + "io"), "wchar");
     return u;
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "TerminalSettings.h"
 #include "XtermScreen.h"
 
 namespace oxu::test {
@@ -121,8 +122,6 @@ class SshViewer {
     std::unique_ptr<PtyProcess> process_;
 };
 
-// Whether two terminal settings are the same.
-bool sameSettings(const termios& a, const termios& b);
 // A TCP port of 127.0.0.1 that nothing listens on just now.
 int freePort();
 bool haveSshd();

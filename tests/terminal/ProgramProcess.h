@@ -32,6 +32,7 @@
 #include <vterm.h>
 
 #include "ProgramRuns.h"
+#include "TerminalSettings.h"
 #include "WaitFor.h"
 
 extern char** environ;
@@ -44,11 +45,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 }  // namespace process
 using namespace process;
-
-inline bool sameSettings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
 
 // A pseudo-terminal that a thread reads as a terminal window would, into a transcript,
 // until it is told to stop reading.

@@ -15,6 +15,7 @@
 #include <future>
 #include <thread>
 
+#include "TerminalSettings.h"
 #include "VtermTerminal.h"
 #include "WaitFor.h"
 
@@ -73,10 +74,7 @@ struct Pty {
     }
 };
 
-bool sameSettings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
+using oxu::test::sameSettings;
 
 // The replies of a terminal with a settable palette after its cursor report: colours
 // 0-16, the measured glyphs' cursor reports, and entry 1 read back as it was set.

@@ -514,6 +514,10 @@ TEST_P(WebPage, AMissingPictureFileGivesTheReportAndEndsOnAKeyOrATap) {
 TEST_P(WebPage, OnAPhoneATapEndsTheMarquee) {
     Tab& page = open({}, {390, 844, 3, true, false});
     ASSERT_TRUE(waitFor([&] { return marked("oxu-first-frame"); }, 10s, 5ms)) << "no first frame";
+    // Chromium's tab is given a touch screen; Firefox's remote protocol cannot give one.
+    if (GetParam() == Engine::Chromium) {
+        ASSERT_TRUE(page.evaluate("navigator.maxTouchPoints > 0")) << "no touch screen given";
+    }
     if (page.evaluate("navigator.maxTouchPoints > 0")) {
         EXPECT_FALSE(page.evaluate("document.getElementById('hint').hidden"));
         EXPECT_EQ(std::string(page.evaluate("document.getElementById('hint').textContent")),
