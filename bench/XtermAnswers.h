@@ -16,7 +16,7 @@ inline std::string xtermAnswers(bool palette) {
     if (palette)
         for (int i = 0; i <= 16; ++i)
             r += "\x1b]4;" + std::to_string(i) + ";rgb:0000/0000/0000\x1b\\";
-    r += "\x1b[1;2R\x1b[1;3R\x1b[1;6R";
+    r += "\x1b[1;2R\x1b[1;3R\x1b[1;6R\x1b[1;9R";  // the repeat of ASCII and of a box glyph
     if (palette) r += "\x1b]4;1;rgb:cdcd/0101/0000\x1b\\";
     r += "\x1b[?2026;0$y\x1b[?64;1;2;6;9;15;18;21;22c";
     return r;
