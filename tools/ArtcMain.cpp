@@ -3,9 +3,9 @@
 #include <iostream>
 
 #include "tools/ArtSource.h"
+#include "tools/OutputFile.h"
 #include "tools/PictureFile.h"
 #include "tools/ToolError.h"
-#include "tools/ToolFiles.h"
 
 int main(int argc, char** argv) {
     if (argc != 5) {
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     try {
         using namespace oxu::tools;
         const ArtLayers layers{readArtLayer(argv[1]), readArtLayer(argv[2]), readArtLayer(argv[3])};
-        writeFile(argv[4], encodePicture(compileArt(layers)));
+        writeOutputFile(argv[4], encodePicture(compileArt(layers)));
     } catch (const oxu::tools::ToolError& error) {
         std::cerr << "oxu-artc: " << error.what() << "\n";
         return 1;

@@ -2,11 +2,10 @@
 // web build draws its canvas with.
 //   oxu-fontc OUT [FONT]   FONT: a .hex font, by default Unifont's (or $OXU_FONT)
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
-#include <system_error>
 
+#include "tools/OutputFile.h"
 #include "tools/ToolError.h"
 #include "tools/UnifontFont.h"
 
@@ -34,23 +33,6 @@ std::string tableSource(const oxu::tools::Cp437Font& font, const std::string& fo
     return out.str();
 }
 
-// Writes beside the target and renames, so a failed run never leaves a partial file.
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) throw oxu::tools::ToolError(temporary.string() + ": cannot write");
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        throw oxu::tools::ToolError(path.string() + ": cannot write");
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,8 +45,8 @@ int main(int argc, char** argv) {
     try {
         using oxu::tools::UnifontFont;
         const std::filesystem::path font = argc == 3 ? argv[2] : UnifontFont::defaultPath();
-        writeFile(argv[1],
-                  tableSource(UnifontFont::load(font).cp437Font(), font.filename().string()));
+        oxu::tools::writeOutputFile(
+            argv[1], tableSource(UnifontFont::load(font).cp437Font(), font.filename().string()));
     } catch (const oxu::tools::ToolError& error) {
         std::cerr << "oxu-fontc: " << error.what() << "\n";
         return 1;

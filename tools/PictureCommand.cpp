@@ -1,5 +1,6 @@
 #include "tools/PictureCommand.h"
 
+#include "tools/OutputFile.h"
 #include "tools/PictureFile.h"
 #include "tools/PictureRenderer.h"
 #include "tools/PngWriter.h"
@@ -15,10 +16,12 @@ int runPictureCommand(std::span<const std::string> args, std::ostream& err) {
         return 2;
     }
     const std::string prefix = "oxu-record picture: ";
-    // The input must be a readable picture file, and the output writable: else a bad
-    // argument, named.
+    // The input must be a readable picture file, and the output writable and none of the
+    // files read: else a bad argument, named.
     DecodedPicture picture;
     try {
+        refuseOutputThatIsInput(args[1], args[0]);
+        refuseOutputThatIsInput(args[1], UnifontFont::defaultPath());
         const std::vector<std::uint8_t> bytes = readFileBytes(args[0]);
         try {
             picture = decodePicture(bytes);

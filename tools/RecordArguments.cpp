@@ -44,13 +44,6 @@ bool accepts(RecordCommand command, Option option) {
     return false;
 }
 
-std::string quoted(std::string_view text) {
-    std::string out = "'";
-    out += printable(text);
-    out += '\'';
-    return out;
-}
-
 // Seconds from the start of the run, taken to the nearest hundredth.
 std::optional<Hundredths> parseSeconds(std::string_view text) {
     double value = 0;
@@ -74,8 +67,8 @@ std::optional<int> parseScale(std::string_view text) {
 std::string apply(RecordArguments& arguments, Option option, std::string_view name,
                   std::string_view value) {
     const auto badSeconds = [&] {
-        return std::string(name) + " " + quoted(value) + ": not a number of seconds from 0 to " +
-               std::to_string(longestRun.count / 100);
+        return std::string(name) + " " + quotedWord(value) +
+               ": not a number of seconds from 0 to " + std::to_string(longestRun.count / 100);
     };
     switch (option) {
         case Option::At:
@@ -95,7 +88,7 @@ std::string apply(RecordArguments& arguments, Option option, std::string_view na
                 arguments.scale = *scale;
                 return {};
             }
-            return std::string(name) + " " + quoted(value) + ": not a whole number from 1 to " +
+            return std::string(name) + " " + quotedWord(value) + ": not a whole number from 1 to " +
                    std::to_string(largestScale);
         case Option::Picture:
             if (value.empty()) return std::string(name) + ": the file name is empty";
@@ -193,7 +186,7 @@ ParsedArguments parseRecordArguments(RecordCommand command, std::span<const std:
         const std::string_view word = args[i];
         if (optionsEnded || !word.starts_with("-") || word == "-") {
             if (output) {
-                parsed.error = "unexpected argument " + quoted(word) + " after the output file";
+                parsed.error = "unexpected argument " + quotedWord(word) + " after the output file";
                 return parsed;
             }
             output = std::string(word);
@@ -213,18 +206,18 @@ ParsedArguments parseRecordArguments(RecordCommand command, std::span<const std:
         for (const KnownOption& s : options)
             if (s.name == name) known = &s;
         if (!known || !accepts(command, known->option)) {
-            parsed.error = "unknown option " + quoted(name);
+            parsed.error = "unknown option " + quotedWord(name);
             return parsed;
         }
         if (std::find(given.begin(), given.end(), known->option) != given.end()) {
-            parsed.error = "option " + quoted(name) + " given twice";
+            parsed.error = "option " + quotedWord(name) + " given twice";
             return parsed;
         }
         given.push_back(known->option);
         std::string_view value;
         if (!known->takesValue) {
             if (equals != std::string_view::npos) {
-                parsed.error = "option " + quoted(name) + " takes no value";
+                parsed.error = "option " + quotedWord(name) + " takes no value";
                 return parsed;
             }
         } else if (equals != std::string_view::npos) {
@@ -232,7 +225,7 @@ ParsedArguments parseRecordArguments(RecordCommand command, std::span<const std:
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else {
-            parsed.error = "option " + quoted(name) + " needs a value";
+            parsed.error = "option " + quotedWord(name) + " needs a value";
             return parsed;
         }
         parsed.error = apply(arguments, known->option, name, value);

@@ -5,6 +5,7 @@
 #include "tools/CastRecording.h"
 #include "tools/GifAnimation.h"
 #include "tools/IntroRecording.h"
+#include "tools/OutputFile.h"
 #include "tools/PngWriter.h"
 #include "tools/Snapshot.h"
 #include "tools/ToolError.h"
@@ -40,6 +41,15 @@ RunSettings runSettings(const RecordArguments& arguments, std::ostream& err) {
     return settings;
 }
 
+// The files the command reads, which its output must not replace.
+void refuseOutputThatIsAnInput(RecordCommand command, const RecordArguments& arguments) {
+    if (arguments.picture) refuseOutputThatIsInput(arguments.output, *arguments.picture);
+    if (!arguments.picture && !arguments.noPicture)
+        refuseOutputThatIsInput(arguments.output, defaultPicturePath());
+    if (command != RecordCommand::Cast)
+        refuseOutputThatIsInput(arguments.output, UnifontFont::defaultPath());
+}
+
 void writeRecording(RecordCommand command, const RecordArguments& arguments, const RecordedRun& run,
                     const Cp437Font& font) {
     switch (command) {
@@ -47,13 +57,15 @@ void writeRecording(RecordCommand command, const RecordArguments& arguments, con
             writePng(arguments.output, snapshotAt(run, arguments.at, font, arguments.scale));
             return;
         case RecordCommand::Gif:
-            writeFile(arguments.output, animatedGif(run, font, {arguments.scale, arguments.loop}));
+            writeOutputFile(arguments.output,
+                            animatedGif(run, font, {arguments.scale, arguments.loop}));
             return;
         case RecordCommand::Cast:
-            writeFile(arguments.output, castText(run));
+            writeOutputFile(arguments.output, castText(run));
             return;
         case RecordCommand::Webp:
-            writeFile(arguments.output, animatedWebp(run, font, {arguments.scale, arguments.loop}));
+            writeOutputFile(arguments.output,
+                            animatedWebp(run, font, {arguments.scale, arguments.loop}));
             return;
     }
 }
@@ -84,6 +96,12 @@ int runRecordCommand(RecordCommand command, std::span<const std::string> args, s
         return 2;
     }
     const RecordArguments& arguments = parsed.arguments;
+    try {
+        refuseOutputThatIsAnInput(command, arguments);
+    } catch (const ToolError& error) {
+        err << prefix << error.what() << "\n";
+        return 2;
+    }
 
     Cp437Font font{};
     RecordedRun run;

@@ -6,6 +6,7 @@
 #include "command/Version.h"
 #include "tools/PictureCommand.h"
 #include "tools/RecordCommands.h"
+#include "tools/ToolError.h"
 
 namespace oxu::tools {
 namespace {
@@ -67,7 +68,7 @@ int runRecorder(std::span<const std::string> args, std::ostream& out, std::ostre
         }
         return runPictureCommand(rest, err);
     }
-    err << "oxu-record: unknown command '" << first << "' (see oxu-record --help)\n";
+    err << "oxu-record: unknown command " << quotedWord(first) << " (see oxu-record --help)\n";
     return 2;
 }
 

@@ -1,5 +1,6 @@
 #include "command/IntroOptions.h"
 
+#include "command/PrintableText.h"
 #include "command/Version.h"
 
 namespace oxu::command {
@@ -14,8 +15,8 @@ IntroOptions parseIntroOptions(std::span<const std::string_view> args) {
         if (arg == "--help" || arg == "-h") return {IntroAction::Help, {}};
         if (arg == "--version") return {IntroAction::Version, {}};
         const std::string_view kind = arg.starts_with('-') ? "option" : "argument";
-        return {IntroAction::Refuse, "oxu-intro: unknown " + std::string(kind) + " '" +
-                                         std::string(arg) + "' (see oxu-intro --help)"};
+        return {IntroAction::Refuse, "oxu-intro: unknown " + std::string(kind) + " " +
+                                         quotedWord(arg) + " (see oxu-intro --help)"};
     }
     return {};
 }

@@ -5,7 +5,7 @@
 #include "GifReading.h"
 #include "RecordSupport.h"
 #include "ScratchDirectory.h"
-#include "tools/ToolFiles.h"
+#include "tools/OutputFile.h"
 
 namespace oxu::tools {
 namespace {
@@ -63,7 +63,7 @@ RgbImage expectGifFollowsRecord(const RecordedRun& run, const std::filesystem::p
 TEST(GifAnimation, FollowsTheRecordOfAWholeRunAndEndsOnTheCredits) {
     const ScratchDirectory scratch;
     const RecordedRun& run = shippedRun();
-    writeFile(scratch.path() / "intro.gif", animatedGif(run, unifont(), {}));
+    writeOutputFile(scratch.path() / "intro.gif", animatedGif(run, unifont(), {}));
     const RgbImage lastPicture = expectGifFollowsRecord(run, scratch.path() / "intro.gif", 25);
     // The credits, the cursor below them.
     RecordedState credits;
@@ -77,7 +77,7 @@ TEST(GifAnimation, FollowsTheRecordOfAWholeRunAndEndsOnTheCredits) {
 TEST(GifAnimation, BlinksAtTheVgasRate) {
     const ScratchDirectory scratch;
     const RecordedRun& run = blinkingRun();
-    writeFile(scratch.path() / "blink.gif", animatedGif(run, unifont(), {}));
+    writeOutputFile(scratch.path() / "blink.gif", animatedGif(run, unifont(), {}));
     // Every fifth picture: both phases in turn.
     expectGifFollowsRecord(run, scratch.path() / "blink.gif", 5);
 }
@@ -85,8 +85,8 @@ TEST(GifAnimation, BlinksAtTheVgasRate) {
 TEST(GifAnimation, LoopsAndScalesWhenAsked) {
     const ScratchDirectory scratch;
     const RecordedRun& run = blinkingRun();
-    writeFile(scratch.path() / "once.gif", animatedGif(run, unifont(), {}));
-    writeFile(scratch.path() / "loop.gif", animatedGif(run, unifont(), {3, true}));
+    writeOutputFile(scratch.path() / "once.gif", animatedGif(run, unifont(), {}));
+    writeOutputFile(scratch.path() / "loop.gif", animatedGif(run, unifont(), {3, true}));
     std::vector<RgbImage> once, looped;
     const auto playedOnce = playGif(scratch.path() / "once.gif",
                                     [&](std::size_t, const RgbImage& p) { once.push_back(p); });
