@@ -190,6 +190,12 @@ class TmuxPlayer : public CastPlayer {
     int fd_ = -1;
 };
 
+std::string codePoint(char32_t c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", unsigned(c));
+    return text;
+}
+
 // The first cell in which the player shows other than the state: a glyph, a background,
 // or the foreground of a cell with a glyph to show it.
 std::optional<std::string> difference(const std::vector<PlayedCell>& shown,
@@ -202,8 +208,7 @@ std::optional<std::string> difference(const std::vector<PlayedCell>& shown,
             const bool blank = want == U' ' || cell.glyph == 0 || cell.glyph == 0xFF;
             const std::string at = std::to_string(row) + "," + std::to_string(column) + ": ";
             if ((played.glyph == 0 ? U' ' : played.glyph) != (blank ? U' ' : want))
-                return at + "glyph U+" + std::to_string(unsigned(played.glyph)) + " for U+" +
-                       std::to_string(unsigned(want));
+                return at + "glyph " + codePoint(played.glyph) + " for " + codePoint(want);
             if (!played.coloursKnown) continue;
             if (played.bg != platform::egaToRgb(state.palette[(cell.attribute >> 4) & 7]))
                 return at + "background";
