@@ -21,6 +21,7 @@
 #include "platform/Cp437.h"
 #include "terminal/VtermTerminal.h"
 #include "tools/CastRecording.h"
+#include "tools/CodePointName.h"
 
 namespace oxu::tools {
 namespace {
@@ -190,12 +191,6 @@ class TmuxPlayer : public CastPlayer {
     int fd_ = -1;
 };
 
-std::string codePoint(char32_t c) {
-    char text[16];
-    std::snprintf(text, sizeof text, "U+%04X", unsigned(c));
-    return text;
-}
-
 // The first cell in which the player shows other than the state: a glyph, a background,
 // or the foreground of a cell with a glyph to show it.
 std::optional<std::string> difference(const std::vector<PlayedCell>& shown,
@@ -208,7 +203,7 @@ std::optional<std::string> difference(const std::vector<PlayedCell>& shown,
             const bool blank = want == U' ' || cell.glyph == 0 || cell.glyph == 0xFF;
             const std::string at = std::to_string(row) + "," + std::to_string(column) + ": ";
             if ((played.glyph == 0 ? U' ' : played.glyph) != (blank ? U' ' : want))
-                return at + "glyph " + codePoint(played.glyph) + " for " + codePoint(want);
+                return at + "glyph " + codePointName(played.glyph) + " for " + codePointName(want);
             if (!played.coloursKnown) continue;
             if (played.bg != platform::egaToRgb(state.palette[(cell.attribute >> 4) & 7]))
                 return at + "background";
