@@ -70,7 +70,8 @@ void writeDirectly(const std::filesystem::path& path, std::string_view bytes) {
 int createTemporary(const std::filesystem::path& folder, const std::string& name,
                     std::filesystem::path& temporary, const std::filesystem::path& path) {
     // Short enough for any file system's names, whatever the output's name.
-    const std::string stem = "." + name.substr(0, 200) + ".";
+    std::string stem = ".";
+    stem.append(name, 0, 200).append(".");
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = folder / (stem + std::to_string(random() % 1000000000u) + ".tmp");

@@ -74,7 +74,10 @@ std::string printable(std::string_view text) {
 }
 
 std::string quotedWord(std::string_view text) {
-    return "'" + printable(text) + "'";
+    std::string out = "'";
+    out += printable(text);
+    out += '\'';
+    return out;
 }
 
 }  // namespace oxu::command
