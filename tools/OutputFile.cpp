@@ -143,8 +143,8 @@ void writeOutputFile(const std::filesystem::path& path, std::span<const std::uin
 
 void refuseOutputThatIsInput(const std::filesystem::path& output,
                              const std::filesystem::path& input) {
-    struct stat out {
-    }, in{};
+    struct stat out {};
+    struct stat in {};
     if (::stat(output.c_str(), &out) != 0 || ::stat(input.c_str(), &in) != 0) return;
     if (sameFile(out, in))
         throw ToolError(output.string() + ": cannot write: it is the input " + input.string());
