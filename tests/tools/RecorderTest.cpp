@@ -144,6 +144,7 @@ TEST(RecorderCommandLine, HelpAndVersionGoToStandardOutput) {
         EXPECT_EQ(outcome.out.rfind("usage: oxu-record ", 0), 0u) << outcome.out;
         EXPECT_EQ(outcome.err, "");
     }
+    EXPECT_NE(record({"--help"}).out.find("The manual: man 1 oxu-record\n"), std::string::npos);
     const Outcome version = record({"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, "oxu-record 1.0\n");
