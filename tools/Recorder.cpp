@@ -19,7 +19,7 @@ struct Command {
 constexpr std::array commands = {
     Command{"snapshot", "the screen at one moment of the run, as a PNG"},
     Command{"gif", "the whole run as an animated GIF"},
-    Command{"webp", "the whole run as an animated WebP, lossless and far smaller than the GIF"},
+    Command{"webp", "the whole run as an animated WebP, lossless, a fifth of the GIF's size"},
     Command{"cast", "the whole run as an asciicast v2 terminal recording"},
     Command{"picture", "a picture file (80x25 cells) as a PNG"},
 };
@@ -39,7 +39,7 @@ void usage(std::ostream& to) {
         to << "  " << command.name << std::string(10 - command.name.size(), ' ') << command.summary
            << "\n";
     to << "\n"
-          "The manual: man 1 oxu-record\n";
+          "Each command's options: oxu-record COMMAND --help. The manual: man 1 oxu-record\n";
 }
 
 }  // namespace

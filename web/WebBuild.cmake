@@ -25,11 +25,18 @@ if(OXU_HOST_TOOLS_DIR)
     set(hostTools ${OXU_HOST_TOOLS_DIR})
 else()
     set(hostTools ${PROJECT_BINARY_DIR}/host/tools)
+    # Under make, $(MAKE) hands the host build this build's job slots (make's jobserver);
+    # a plain command would build the tools one job at a time.
+    if(CMAKE_GENERATOR MATCHES "Makefiles")
+        set(hostBuild $(MAKE) oxu-artc oxu-fontc)
+    else()
+        set(hostBuild ${CMAKE_COMMAND} --build <BINARY_DIR> --target oxu-artc oxu-fontc)
+    endif()
     ExternalProject_Add(oxu_host_tools
         SOURCE_DIR ${PROJECT_SOURCE_DIR}
         BINARY_DIR ${PROJECT_BINARY_DIR}/host
         CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DOXU_BUILD_TESTS=OFF
-        BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target oxu-artc oxu-fontc
+        BUILD_COMMAND ${hostBuild}
         INSTALL_COMMAND ""
         BUILD_ALWAYS ON
         BUILD_BYPRODUCTS ${hostTools}/oxu-artc ${hostTools}/oxu-fontc
