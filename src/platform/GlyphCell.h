@@ -10,6 +10,10 @@ namespace oxu::platform {
 inline constexpr int glyphWidth = 8;
 inline constexpr int glyphHeight = 16;
 
+// The dots across one character cell of the display, and its lines.
+inline constexpr int cellWidth = glyphWidth;
+inline constexpr int cellHeight = glyphHeight;
+
 // One glyph, its lines top to bottom; bit 7 of a line is its leftmost dot.
 using GlyphLines = std::array<std::uint8_t, glyphHeight>;
 // The glyphs of the 256 code page 437 characters.
