@@ -30,12 +30,25 @@ std::array<std::uint32_t, 256> attributeLooks(const BlinkPhase& phase) {
     return looks;
 }
 
+// Adds a cell to runs of cells that are filled row by row, left to right: it lengthens
+// the last run where it follows it.
+void addToRuns(std::vector<DotRectangle>& runs, int row, int column) {
+    const int left = column * cellWidth, top = row * cellHeight;
+    if (!runs.empty() && runs.back().top == top && runs.back().left + runs.back().width == left)
+        runs.back().width += cellWidth;
+    else
+        runs.push_back({left, top, cellWidth, cellHeight});
+}
+
 }  // namespace
 
 VgaRaster::VgaRaster(const GlyphTable& glyphs) {
     for (std::size_t glyph = 0; glyph < glyphs.size(); ++glyph)
-        for (std::size_t line = 0; line < glyphs[glyph].size(); ++line)
-            glyphDots_[glyph][line] = glyphs[glyph][line];
+        for (std::size_t line = 0; line < glyphs[glyph].size(); ++line) {
+            const std::uint8_t dots = glyphs[glyph][line];
+            const bool ninth = repeatsEighthDot(std::uint8_t(glyph)) && (dots & 1) != 0;
+            glyphDots_[glyph][line] = std::uint16_t(dots << 1 | (ninth ? 1 : 0));
+        }
 }
 
 void VgaRaster::resize(int columns, int rows) {
@@ -46,10 +59,10 @@ void VgaRaster::resize(int columns, int rows) {
     looks_.assign(cells, neverDrawn);
     shows_.assign(cells, 0);
     fresh_.assign(cells, 0);
-    // At most one rectangle a row: no draw allocates again.
-    for (std::vector<DotRectangle>* list : {&redrawn_, &changed_, &showing_}) {
-        list->clear();
-        list->reserve(std::size_t(rows_));
+    // At most a run for every other cell: no draw allocates again.
+    for (std::vector<DotRectangle>* runs : {&redrawn_, &changed_, &showing_}) {
+        runs->clear();
+        runs->reserve(std::size_t(rows_) * std::size_t((columns_ + 1) / 2));
     }
 }
 
@@ -66,7 +79,6 @@ RasterChanges VgaRaster::draw(const ScreenSnapshot& screen) {
 
     redrawn_.clear();
     for (int row = 0; row < rows_; ++row) {
-        int first = -1, last = -1;
         for (int column = 0; column < columns_; ++column) {
             const std::size_t i = std::size_t(row) * std::size_t(columns_) + std::size_t(column);
             // A cell past the end of memory shows as a blank in attribute 00h.
@@ -85,12 +97,8 @@ RasterChanges VgaRaster::draw(const ScreenSnapshot& screen) {
             if (!fresh_[i]) continue;
             shows_[i] = drawCell(row, column, look);
             looks_[i] = look;
-            if (first < 0) first = column;
-            last = column;
+            addToRuns(redrawn_, row, column);
         }
-        if (first >= 0)
-            redrawn_.push_back(
-                {first * cellWidth, row * cellHeight, (last - first + 1) * cellWidth, cellHeight});
     }
 
     const RegisterSet recoloured =
@@ -108,18 +116,12 @@ std::span<const DotRectangle> VgaRaster::cellsShowing(RegisterSet registers) {
 
 void VgaRaster::collect(std::vector<DotRectangle>& into, RegisterSet registers, bool redrawnToo) {
     into.clear();
-    for (int row = 0; row < rows_; ++row) {
-        int first = -1, last = -1;
+    for (int row = 0; row < rows_; ++row)
         for (int column = 0; column < columns_; ++column) {
             const std::size_t i = std::size_t(row) * std::size_t(columns_) + std::size_t(column);
-            if (!(redrawnToo && fresh_[i]) && (shows_[i] & registers) == 0) continue;
-            if (first < 0) first = column;
-            last = column;
+            if ((redrawnToo && fresh_[i]) || (shows_[i] & registers) != 0)
+                addToRuns(into, row, column);
         }
-        if (first >= 0)
-            into.push_back(
-                {first * cellWidth, row * cellHeight, (last - first + 1) * cellWidth, cellHeight});
-    }
 }
 
 RegisterSet VgaRaster::drawCell(int row, int column, Look look) {

@@ -1,8 +1,9 @@
-// The dots a VGA shows for a text page: each cell its glyph from the character
-// generator, lit dots in the foreground's palette index and the others in the
-// background's, the blink bit hiding the glyph in the blink's off phase, and the
-// cursor's lines. The dots are palette indices (0-15, one byte a dot), not colours: the
-// colours are the palette registers', applied where the dots are shown.
+// The dots a VGA shows for a text page: each cell 9 x 16 dots (platform/GlyphCell.h),
+// its glyph from the character generator with the ninth dot of its lines, lit dots in
+// the foreground's palette index and the others in the background's, the blink bit
+// hiding the glyph in the blink's off phase, and the cursor's lines across all nine
+// dots. The dots are palette indices (0-15, one byte a dot), not colours: the colours
+// are the palette registers', applied where the dots are shown.
 //
 // The raster keeps what it drew and draws a cell again only where its dots change, and
 // tells where. A palette register change changes no dot; the raster tells which
@@ -44,8 +45,8 @@ constexpr RegisterSet recolouredRegisters(const PaletteRegisters& before,
     return set;
 }
 
-// What one draw changed. Rectangles are row by row, each the run of cells from the first
-// to the last that changed in its row; they stay valid until the next call.
+// What one draw changed. The rectangles are runs of cells side by side in a row, row by
+// row and left to right; they stay valid until the next call.
 struct RasterChanges {
     std::span<const DotRectangle> redrawn;  // where dots took other indices
     RegisterSet recoloured = 0;             // registers whose colour changed (all at first)
@@ -60,7 +61,7 @@ class VgaRaster {
     // the cursor in the snapshot's phase of the blink; the first draw, and a change of
     // the page's size, draw everything. Allocates only when the size changes.
     RasterChanges draw(const ScreenSnapshot& screen);
-    // Row by row, the runs of cells whose dots show any of `registers`.
+    // The runs of cells whose dots show any of `registers`.
     std::span<const DotRectangle> cellsShowing(RegisterSet registers);
     // The next draw draws everything, as the first.
     void forget();
@@ -85,7 +86,7 @@ class VgaRaster {
     void resize(int columns, int rows);
     // Draws a cell and returns the registers its dots show.
     RegisterSet drawCell(int row, int column, Look look);
-    // Row by row, the runs of cells that were redrawn or show one of `registers`.
+    // The runs of cells that were redrawn or show one of `registers`.
     void collect(std::vector<DotRectangle>& into, RegisterSet registers, bool redrawnToo);
 
     // The dots of each glyph's lines, the leftmost in bit cellWidth - 1.

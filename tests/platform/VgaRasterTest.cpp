@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
+
+#include "platform/Cp437Glyphs.h"
 
 namespace oxu::platform {
 namespace {
@@ -26,9 +29,16 @@ GlyphTable testGlyphs() {
 
 const GlyphTable glyphs = testGlyphs();
 
-// The display as this test has it: 8 x 16 glyphs in cells 8 dots wide; the BIOS
-// underline cursor on lines 13 and 14.
-constexpr int dotsAcross = 8;
+// The display as this test has it: 8 x 16 glyphs in cells 9 dots wide, whose ninth dot
+// repeats the eighth for the glyphs C0h-DFh and is the background for the others; the
+// BIOS underline cursor on lines 13 and 14, across the whole cell.
+constexpr int dotsAcross = 9;
+
+// Whether dot x (0-8) of a line of a glyph whose 8 dots are `line` is lit.
+bool litDot(std::uint8_t glyph, std::uint8_t line, int x) {
+    if (x < 8) return (line >> (7 - x)) & 1;
+    return glyph >= 0xC0 && glyph <= 0xDF && (line & 1);
+}
 
 struct Page {
     ScreenSnapshot screen;
@@ -55,7 +65,7 @@ std::uint8_t modelDot(const ScreenSnapshot& s, int row, int column, int x, int y
     if (s.cursorShape.visible() && s.blink.cursorShown && s.cursor.row == row &&
         s.cursor.column == column && (y == 13 || y == 14))
         return s.palette[foreground] == s.palette[background] ? 7 : foreground;
-    const bool lit = (glyphs[cell.glyph][std::size_t(y)] >> (7 - x)) & 1;
+    const bool lit = litDot(cell.glyph, glyphs[cell.glyph][std::size_t(y)], x);
     return lit && !hidden ? foreground : background;
 }
 
@@ -80,6 +90,54 @@ std::vector<DotRectangle> list(std::span<const DotRectangle> rectangles) {
     return {rectangles.begin(), rectangles.end()};
 }
 
+// The character generator's own glyphs in 9-dot cells: the eight dots of each line as
+// the font has them, and the ninth as the rule gives it.
+TEST(VgaRaster, TheNinthDotRepeatsTheEighthForTheLineDrawingGlyphsOnly) {
+    struct Case {
+        std::uint8_t glyph;
+        bool ninthLitSomewhere;  // what the rule makes of the font's glyph
+    };
+    const Case cases[] = {
+        {0xC4, true},   // light horizontal: the line joins the next cell's
+        {0xC0, true},   // light up and right, the first of the range
+        {0xCD, true},   // double horizontal
+        {0xDB, true},   // full block: nine dots wide
+        {0xDF, true},   // upper half block, the last of the range
+        {0xB0, false},  // light shade: the VGA's gap between cells
+        {0xB3, false},  // light vertical, below the range
+        {0xBF, false},  // light down and left: its line ends in the glyph
+        {0xE0, false},  // alpha, just past the range
+        {'A', false},
+    };
+    Page page(int(std::size(cases)), 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        page.set(0, int(i), cases[i].glyph, 0x1E);  // yellow on blue
+    VgaRaster raster(cp437Glyphs);
+    raster.draw(page.screen);
+    ASSERT_EQ(raster.width(), int(std::size(cases)) * 9);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::uint8_t glyph = cases[i].glyph;
+        SCOPED_TRACE(::testing::Message() << std::hex << int(glyph) << "h");
+        bool ninthLit = false;
+        for (int y = 0; y < 16; ++y) {
+            const std::uint8_t line = cp437Glyphs[glyph][std::size_t(y)];
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(raster.at(int(i) * 9 + x, y), (line >> (7 - x)) & 1 ? 14 : 1)
+                    << "dot " << x << "," << y;
+            const bool lineGraphics = glyph >= 0xC0 && glyph <= 0xDF;
+            ASSERT_EQ(raster.at(int(i) * 9 + 8, y), lineGraphics && (line & 1) ? 14 : 1)
+                << "ninth dot of line " << y;
+            ninthLit = ninthLit || raster.at(int(i) * 9 + 8, y) == 14;
+        }
+        EXPECT_EQ(ninthLit, cases[i].ninthLitSomewhere);
+    }
+    // The full block fills its cell; the shade leaves the ninth column background.
+    for (int y = 0; y < 16; ++y) {
+        EXPECT_EQ(raster.at(3 * 9 + 8, y), 14) << y;
+        EXPECT_EQ(raster.at(5 * 9 + 8, y), 1) << y;
+    }
+}
+
 TEST(VgaRaster, DrawsTheDisplaysDotsAndAgainOnlyTheCellsThatChanged) {
     Page page(6, 3);
     page.set(0, 0, 'A', 0x1E);
@@ -95,12 +153,13 @@ TEST(VgaRaster, DrawsTheDisplaysDotsAndAgainOnlyTheCellsThatChanged) {
     const RasterChanges same = raster.draw(page.screen);
     EXPECT_TRUE(same.redrawn.empty() && same.changed.empty() && same.recoloured == 0);
 
-    // Two cells of row 1 and one of row 2; the run between them on row 1 comes along.
+    // Three cells of row 1, two of them side by side, and one of row 2.
     page.set(1, 1, 'A', 0x07);
+    page.set(1, 2, 'B', 0x07);
     page.set(1, 4, 0xDB, 0x02);
     page.set(2, 5, 'B', 0x30);
     const RasterChanges next = raster.draw(page.screen);
-    EXPECT_EQ(list(next.redrawn), (std::vector{cells(1, 1, 4), cells(2, 5, 5)}));
+    EXPECT_EQ(list(next.redrawn), (std::vector{cells(1, 1, 2), cells(1, 4, 4), cells(2, 5, 5)}));
     EXPECT_EQ(next.recoloured, 0);
     EXPECT_EQ(list(next.changed), list(next.redrawn));
     expectModel(raster, page.screen);
@@ -129,7 +188,8 @@ TEST(VgaRaster, APaletteChangeRedrawsNothingAndNamesTheCellsThatShowTheRegister)
     page.set(2, 4, ' ', 0x17);   // its background in index 1
     page.set(1, 2, ' ', 0x01);   // index 1 as the foreground of a blank: not shown
     page.set(1, 3, 0xDB, 0x81);  // a blinking full block in index 1
-    page.set(1, 5, 'A', 0x08);   // another index
+    page.set(1, 4, 'A', 0x08);   // another index
+    page.set(1, 5, 'A', 0x08);
     VgaRaster raster(glyphs);
     raster.draw(page.screen);
     EXPECT_EQ(list(raster.cellsShowing(1u << 1)),
