@@ -1,5 +1,5 @@
 // oxu-fontc: compiles the font's 256 code page 437 glyphs into the C++ table that the
-// web build draws its canvas with.
+// programs carry as the character generator's glyphs (platform/Cp437Glyphs.h).
 //   oxu-fontc OUT [FONT]   FONT: a .hex font, by default Unifont's (or $OXU_FONT)
 #include <filesystem>
 #include <iostream>
@@ -20,8 +20,8 @@ std::string hex(unsigned value) {
 std::string tableSource(const oxu::tools::Cp437Font& font, const std::string& fontName) {
     std::ostringstream out;
     out << "// Made by oxu-fontc from " << fontName << ": the 8 x 16 code page 437 glyphs.\n"
-        << "#include \"platform/web/GlyphTable.h\"\n\n"
-        << "namespace oxu::platform::web {\n\n"
+        << "#include \"platform/Cp437Glyphs.h\"\n\n"
+        << "namespace oxu::platform {\n\n"
         << "const GlyphTable cp437Glyphs = {{\n";
     for (std::size_t glyph = 0; glyph < font.size(); ++glyph) {
         out << "    {{";
@@ -29,7 +29,7 @@ std::string tableSource(const oxu::tools::Cp437Font& font, const std::string& fo
             out << (line == 0 ? "" : ", ") << "0x" << hex(font[glyph][line]);
         out << "}},  // " << hex(unsigned(glyph)) << "h\n";
     }
-    out << "}};\n\n}  // namespace oxu::platform::web\n";
+    out << "}};\n\n}  // namespace oxu::platform\n";
     return out.str();
 }
 

@@ -130,7 +130,7 @@ std::string commandHelp(RecordCommand command) {
             text =
                 "usage: oxu-record snapshot --at SECONDS [--esc SECONDS] [--scale N] "
                 "[--picture FILE | --no-picture] OUT.png\n"
-                "The screen at one moment of the intro's run as a PNG: 8x16 glyphs, 640x400\n"
+                "The screen at one moment of the intro's run as a PNG: 9x16 cells, 720x400\n"
                 "pixels times N, the palette registers and the blink phase of that moment.\n"
                 "  --at SECONDS     the moment, counted from the start of the run (past its\n"
                 "                   end: the screen the run left)\n";

@@ -26,7 +26,7 @@ constexpr std::array commands = {
 
 constexpr std::string_view pictureHelp =
     "usage: oxu-record picture FILE OUT.png\n"
-    "A picture file as the screen shows it right after loading: 8x16 glyphs, 640x400\n"
+    "A picture file as the screen shows it right after loading: 9x16 cells, 720x400\n"
     "pixels, the default colours.\n";
 
 void usage(std::ostream& to) {
