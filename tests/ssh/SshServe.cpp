@@ -11,12 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <stdexcept>
 
 #include "ProcessTree.h"
+#include "ProgramRuns.h"
 
 namespace oxu::test {
 namespace {
@@ -143,12 +146,96 @@ std::optional<int> PtyProcess::waitEnd(Clock::duration limit) {
     return status_;
 }
 
+PipeProcess::PipeProcess(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& environment) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    std::vector<std::string> args = argv, env = environment;
+    const auto argp = pointers(args), envp = pointers(env);
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+        ::setsid();
+        const int none = ::open("/dev/null", O_RDONLY);
+        ::dup2(none, 0);
+        ::dup2(fds[1], 1);
+        ::dup2(fds[1], 2);
+        sigset_t all;
+        sigemptyset(&all);
+        ::sigprocmask(SIG_SETMASK, &all, nullptr);
+        ::execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    ::close(fds[1]);
+    pipe_ = fds[0];
+    if (::pipe2(stop_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    reader_ = std::thread([this] {
+        char buf[4096];
+        for (;;) {
+            pollfd fds[2] = {{stop_[0], POLLIN, 0}, {pipe_, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) continue;
+            if (fds[0].revents) return;
+            const ssize_t n = ::read(pipe_, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            std::lock_guard lock(mutex_);
+            if (n <= 0) {
+                closed_ = true;
+                return;
+            }
+            output_.append(buf, std::size_t(n));
+        }
+    });
+}
+
+PipeProcess::~PipeProcess() {
+    if (!status_) {
+        ::kill(pid_, SIGKILL);
+        int status;
+        ::waitpid(pid_, &status, 0);
+    }
+    [[maybe_unused]] const ssize_t n = ::write(stop_[1], "x", 1);
+    reader_.join();
+    for (const int fd : {pipe_, stop_[0], stop_[1]})
+        ::close(fd);
+}
+
+std::string PipeProcess::output() const {
+    std::lock_guard lock(mutex_);
+    return output_;
+}
+
+std::optional<int> PipeProcess::waitEnd(Clock::duration limit) {
+    const auto end = Clock::now() + limit;
+    while (!status_ && Clock::now() < end) {
+        int status;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            status_ = status;
+        } else {
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    // Its output, up to the pipe's end or a moment after its end.
+    while (status_ && Clock::now() < end) {
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_) break;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return status_;
+}
+
 ServeProcess::ServeProcess(const ServeOptions& options) {
-    std::string name = (fs::temp_directory_path() / "oxu-serve-XXXXXX").string();
-    if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp");
-    // The account serve makes reaches the state folder through this one.
-    fs::permissions(name, fs::perms(0755));
-    state_ = fs::path(name) / "state";
+    if (options.state.empty()) {
+        std::string name = (fs::temp_directory_path() / "oxu-serve-XXXXXX").string();
+        if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp");
+        // The account serve makes reaches the state folder through this one.
+        fs::permissions(name, fs::perms(0755));
+        state_ = fs::path(name) / "state";
+    } else {
+        state_ = options.state;
+        ownState_ = false;
+    }
     // A port found free may be taken before sshd binds it; then serve says so and ends,
     // and another port is tried.
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -171,17 +258,22 @@ ServeProcess::ServeProcess(const ServeOptions& options) {
     const std::string said = process_->transcript();
     process_.reset();
     std::error_code ignored;
-    fs::remove_all(state_.parent_path(), ignored);
+    if (ownState_) fs::remove_all(state_.parent_path(), ignored);
     throw std::runtime_error("serve did not start:\n" + said);
 }
 
 ServeProcess::~ServeProcess() {
+    stop();
+    std::error_code ignored;
+    if (ownState_) fs::remove_all(state_.parent_path(), ignored);
+}
+
+std::optional<int> ServeProcess::stop() {
     if (process_ && !process_->waitEnd(0s)) {
         ::kill(process_->pid(), SIGTERM);
-        process_->waitEnd(30s);
+        return process_->waitEnd(30s);
     }
-    std::error_code ignored;
-    fs::remove_all(state_.parent_path(), ignored);
+    return process_ ? process_->waitEnd(0s) : std::nullopt;
 }
 
 std::vector<pid_t> ServeProcess::processes() const {
@@ -244,15 +336,89 @@ SshViewer::SshViewer(int port, const std::vector<std::string>& options,
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back("intro@127.0.0.1");
     argv.insert(argv.end(), command.begin(), command.end());
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=/root", "TERM=xterm",
-                                    "LANG=C.UTF-8"};
-    env.insert(env.end(), environment.begin(), environment.end());
+    // The environment given, and of the usual one what it does not set.
+    std::vector<std::string> env = environment;
+    for (const std::string usual :
+         {"PATH=/usr/bin:/bin", "HOME=/root", "TERM=xterm", "LANG=C.UTF-8"}) {
+        const std::string name = usual.substr(0, usual.find('=') + 1);
+        if (std::none_of(env.begin(), env.end(),
+                         [&](const std::string& e) { return e.starts_with(name); }))
+            env.push_back(usual);
+    }
     process_ = std::make_unique<PtyProcess>(
         argv, env, [this, watch = std::move(watch)](std::string_view bytes) {
             std::string answer = screen_.show(bytes);
             if (watch) watch(screen_);
             return answer;
         });
+}
+
+Finished runToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                  Clock::duration limit) {
+    std::string outName = (fs::temp_directory_path() / "oxu-out-XXXXXX").string();
+    std::string errName = (fs::temp_directory_path() / "oxu-err-XXXXXX").string();
+    const int out = ::mkstemp(outName.data()), err = ::mkstemp(errName.data());
+    if (out < 0 || err < 0) throw std::runtime_error("mkstemp");
+    std::vector<std::string> args = argv, env = environment;
+    const auto argp = pointers(args), envp = pointers(env);
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        const int none = ::open("/dev/null", O_RDONLY);
+        ::dup2(none, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::setsid();  // no controlling terminal
+        ::execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    Finished f;
+    const auto end = Clock::now() + limit;
+    int status;
+    while (!f.status) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            f.status = status;
+        } else if (Clock::now() >= end) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        } else {
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    ::close(out);
+    ::close(err);
+    f.out = readFile(outName);
+    f.err = readFile(errName);
+    fs::remove(outName);
+    fs::remove(errName);
+    return f;
+}
+
+std::vector<std::string> asNobody(std::vector<std::string> argv) {
+    argv.insert(argv.begin(),
+                {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    return argv;
+}
+
+ReadableCopies::ReadableCopies(const Files& files) {
+    std::string name = (fs::temp_directory_path() / "oxu-copies-XXXXXX").string();
+    if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp");
+    dir_ = name;
+    fs::permissions(dir_, fs::perms(0755));
+    for (const auto& [source, to] : files) {
+        fs::create_directories((dir_ / to).parent_path());
+        fs::copy_file(source, dir_ / to);
+        fs::permissions(dir_ / to, fs::perms(0755));
+    }
+    for (auto p = fs::recursive_directory_iterator(dir_); p != fs::recursive_directory_iterator();
+         ++p)
+        if (p->is_directory()) fs::permissions(p->path(), fs::perms(0755));
+}
+
+ReadableCopies::~ReadableCopies() {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
 }
 
 int freePort() {
