@@ -50,10 +50,9 @@ class TextScreen {
     int foreground() const { return foreground_; }
     int background() const { return background_; }
     std::uint8_t attribute() const { return attribute_; }
-    bool hasPalette() const { return paletteKind_ != PaletteKind::None; }
-    PaletteKind paletteKind() const { return paletteKind_; }
-    int maxPaletteValue() const;
-    const platform::PaletteRegisters& defaultPalette() const { return defaultPalette_; }
+    bool hasPalette() const { return palette_ != nullptr; }
+    // -1 without palette registers.
+    int maxPaletteValue() const { return palette_ ? palette_->maxValue() : -1; }
     std::uint8_t displayPage() const { return displayPage_; }
     std::uint16_t textSegment() const { return textSegment_; }
     bool prepared() const { return prepared_; }
@@ -86,9 +85,9 @@ class TextScreen {
     std::uint8_t displayPage_ = 0;
     std::uint16_t textSegment_ = platform::colourTextSegment;
     std::uint8_t textMode_ = platform::videomode::text80x25;
-    DisplayKind kind_ = DisplayKind::Vga;
-    PaletteKind paletteKind_ = PaletteKind::Full;
-    platform::PaletteRegisters defaultPalette_{};
+    platform::DisplayKind kind_ = platform::DisplayKind::Vga;
+    // The registers' values and defaults; none: the display has no palette registers.
+    const platform::PaletteModel* palette_ = &platform::vgaPalette;
     bool prepared_ = false;
     bool modeResetPending_ = false;
     bool modeWasSet_ = false;

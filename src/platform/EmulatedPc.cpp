@@ -20,7 +20,7 @@ CursorShape defaultShapeFor(std::uint8_t mode) {
 }  // namespace
 
 EmulatedPc::EmulatedPc(const DisplaySetup& setup)
-    : adapter_(setup.adapter),
+    : kind_(setup.kind),
       knowsRowCount_(setup.knowsRowCount),
       displayMemory_(displayMemorySize, 0) {
     resetDisplay(setup.mode);
@@ -47,8 +47,8 @@ void EmulatedPc::resetDisplay(std::uint8_t mode) {
     }
     hardwareCursor_ = {};
     cursorShape_ = defaultShapeFor(mode);
-    if (hasPaletteRegisters(adapter_)) {
-        palette_ = withBorder(defaultPaletteFor(adapter_, mode), 0);
+    if (const PaletteModel* palette = paletteIn(kind_, mode)) {
+        palette_ = withBorder(palette->defaults, 0);
         border_ = 0;
     }
     // A text mode set fills its memory with blanks in light grey; graphics modes clear to 0.
@@ -247,7 +247,7 @@ void EmulatedPc::setBorderColor(std::uint8_t color) {
 }
 
 void EmulatedPc::setPaletteRegister(std::uint8_t reg, std::uint8_t value) {
-    if (!hasPaletteRegisters(adapter_)) return;
+    if (!hasPaletteRegisters(kind_)) return;
     if (reg < 16) {
         palette_[reg] = value & 0x3F;
         displayChanged({DisplayChangeKind::Palette, 0, 0, reg});
@@ -258,7 +258,7 @@ void EmulatedPc::setPaletteRegister(std::uint8_t reg, std::uint8_t value) {
 }
 
 void EmulatedPc::setAllPaletteRegisters(const PaletteTable& table) {
-    if (!hasPaletteRegisters(adapter_)) return;
+    if (!hasPaletteRegisters(kind_)) return;
     for (std::size_t i = 0; i < 16; ++i)
         palette_[i] = table[i] & 0x3F;
     border_ = table[16] & 0x3F;

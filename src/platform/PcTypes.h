@@ -8,23 +8,6 @@
 
 namespace oxu::platform {
 
-// What the video BIOS reports as the display hardware.
-enum class VideoAdapter : std::uint8_t {
-    Vga,  // VGA with a colour display
-    Mcga,
-    EgaColor350,  // EGA driving an enhanced (350-line) colour display
-    EgaColor200,  // EGA driving a 200-line colour display
-    EgaMono,      // EGA driving a monochrome display
-    Cga,
-    Mda,
-    Hercules,
-};
-
-constexpr bool hasPaletteRegisters(VideoAdapter a) {
-    return a == VideoAdapter::Vga || a == VideoAdapter::EgaColor350 ||
-           a == VideoAdapter::EgaColor200 || a == VideoAdapter::EgaMono;
-}
-
 // BIOS video mode numbers the system cares about.
 namespace videomode {
 constexpr std::uint8_t text80x25 = 3;

@@ -422,7 +422,7 @@ TEST(WholeRunDriver, ObservedRunMatchesTheDriver) {
 // row 22 below the cursor at row 21, column 4, and the key prompt on row 24.
 TEST(WholeRunFailure, WithoutPaletteRegistersTheRunEndsAtTheFirstMarqueeFrame) {
     simulation::SimulatedPcConfig config = exactClockConfig();
-    config.display.adapter = platform::VideoAdapter::Cga;
+    config.display.kind = platform::DisplayKind::Cga;
     simulation::SimulatedPc pc(config);
     pc.addFile(pictureFile, testPicture());
     pc.typeKey(30.0, letterKey);  // answers the prompt, after the failure
