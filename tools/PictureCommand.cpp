@@ -1,5 +1,6 @@
 #include "tools/PictureCommand.h"
 
+#include "fatal/ExitCode.h"
 #include "tools/OutputFile.h"
 #include "tools/PictureFile.h"
 #include "tools/PictureRenderer.h"
@@ -13,7 +14,7 @@ namespace oxu::tools {
 int runPictureCommand(std::span<const std::string> args, std::ostream& err) {
     if (args.size() != 2) {
         err << "usage: oxu-record picture FILE OUT.png\n";
-        return 2;
+        return exitcode::badArgument;
     }
     const std::string prefix = "oxu-record picture: ";
     // The input must be a readable picture file, and the output writable and none of the
@@ -30,7 +31,7 @@ int runPictureCommand(std::span<const std::string> args, std::ostream& err) {
         }
     } catch (const ToolError& error) {
         err << prefix << error.what() << "\n";
-        return 2;
+        return exitcode::badArgument;
     }
     if (picture.bytesPresent < picture.bytesAnnounced)
         err << prefix << printable(args[0]) << ": warning: header announces "
@@ -40,15 +41,15 @@ int runPictureCommand(std::span<const std::string> args, std::ostream& err) {
         font = UnifontFont::load(UnifontFont::defaultPath()).cp437Font();
     } catch (const ToolError& error) {
         err << prefix << error.what() << "\n";
-        return 1;
+        return exitcode::failure;
     }
     try {
         writePng(args[1], renderScreen(pictureScreen(picture.cells), font));
     } catch (const ToolError& error) {
         err << prefix << error.what() << "\n";
-        return 2;
+        return exitcode::badArgument;
     }
-    return 0;
+    return exitcode::success;
 }
 
 }  // namespace oxu::tools

@@ -1,5 +1,6 @@
 #include "tools/RecordCommands.h"
 
+#include "fatal/ExitCode.h"
 #include "platform/InstalledFiles.h"
 #include "tools/AnimatedWebp.h"
 #include "tools/CastRecording.h"
@@ -88,19 +89,19 @@ int runRecordCommand(RecordCommand command, std::span<const std::string> args, s
     const ParsedArguments parsed = parseRecordArguments(command, args);
     if (parsed.arguments.help) {
         out << commandHelp(command);
-        return 0;
+        return exitcode::success;
     }
     if (!parsed.error.empty()) {
         err << prefix << parsed.error << " (see oxu-record " << commandName(command)
             << " --help)\n";
-        return 2;
+        return exitcode::badArgument;
     }
     const RecordArguments& arguments = parsed.arguments;
     try {
         refuseOutputThatIsAnInput(command, arguments);
     } catch (const ToolError& error) {
         err << prefix << error.what() << "\n";
-        return 2;
+        return exitcode::badArgument;
     }
 
     Cp437Font font{};
@@ -112,18 +113,18 @@ int runRecordCommand(RecordCommand command, std::span<const std::string> args, s
         run = recordIntro(settings);
     } catch (const UnfitInputFile& error) {
         err << prefix << error.what() << "\n";
-        return 2;
+        return exitcode::badArgument;
     } catch (const ToolError& error) {
         err << prefix << error.what() << "\n";
-        return 1;
+        return exitcode::failure;
     }
     try {
         writeRecording(command, arguments, run, font);
     } catch (const ToolError& error) {
         err << prefix << error.what() << "\n";
-        return 2;
+        return exitcode::badArgument;
     }
-    return 0;
+    return exitcode::success;
 }
 
 }  // namespace oxu::tools

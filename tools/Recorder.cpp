@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "command/Version.h"
+#include "fatal/ExitCode.h"
 #include "tools/PictureCommand.h"
 #include "tools/RecordCommands.h"
 #include "tools/ToolError.h"
@@ -47,17 +48,17 @@ void usage(std::ostream& to) {
 int runRecorder(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     if (args.empty()) {
         usage(err);
-        return 2;
+        return exitcode::badArgument;
     }
     const std::string_view first = args[0];
     const std::span<const std::string> rest = args.subspan(1);
     if (first == "--help" || first == "-h") {
         usage(out);
-        return 0;
+        return exitcode::success;
     }
     if (first == "--version") {
         out << "oxu-record " << command::version << "\n";
-        return 0;
+        return exitcode::success;
     }
     if (first == "snapshot") return runRecordCommand(RecordCommand::Snapshot, rest, out, err);
     if (first == "gif") return runRecordCommand(RecordCommand::Gif, rest, out, err);
@@ -66,12 +67,12 @@ int runRecorder(std::span<const std::string> args, std::ostream& out, std::ostre
     if (first == "picture") {
         if (rest.size() == 1 && (rest[0] == "--help" || rest[0] == "-h")) {
             out << pictureHelp;
-            return 0;
+            return exitcode::success;
         }
         return runPictureCommand(rest, err);
     }
     err << "oxu-record: unknown command " << quotedWord(first) << " (see oxu-record --help)\n";
-    return 2;
+    return exitcode::badArgument;
 }
 
 }  // namespace oxu::tools

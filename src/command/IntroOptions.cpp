@@ -45,9 +45,9 @@ std::optional<IntroAnswer> answerIntroOptions(std::span<const std::string_view> 
         case IntroAction::Run:
             return std::nullopt;
         case IntroAction::Help:
-            return IntroAnswer{exitcode::answered, introHelp(), false};
+            return IntroAnswer{exitcode::success, introHelp(), false};
         case IntroAction::Version:
-            return IntroAnswer{exitcode::answered, introVersion(), false};
+            return IntroAnswer{exitcode::success, introVersion(), false};
         case IntroAction::Refuse:
             return IntroAnswer{exitcode::badArgument, options.error + "\n", true};
     }
