@@ -10,13 +10,26 @@
 #include "tools/UnifontFont.h"
 
 namespace oxu::tools {
+namespace {
+
+std::string usageLine() {
+    return "usage: oxu-record " + std::string(pictureCommandName) + " FILE OUT.png\n";
+}
+
+}  // namespace
+
+std::string pictureCommandHelp() {
+    return usageLine() +
+           "A picture file as the screen shows it right after loading: 8x16 glyphs, 640x400\n"
+           "pixels, the default colours.\n";
+}
 
 int runPictureCommand(std::span<const std::string> args, std::ostream& err) {
     if (args.size() != 2) {
-        err << "usage: oxu-record picture FILE OUT.png\n";
+        err << usageLine();
         return exitcode::badArgument;
     }
-    const std::string prefix = "oxu-record picture: ";
+    const std::string prefix = "oxu-record " + std::string(pictureCommandName) + ": ";
     // The input must be a readable picture file, and the output writable and none of the
     // files read: else a bad argument, named.
     DecodedPicture picture;
