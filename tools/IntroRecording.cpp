@@ -5,6 +5,7 @@
 
 #include "frame/Program.h"
 #include "intro/IntroSequence.h"
+#include "intro/PictureFileName.h"
 #include "platform/BiosKeys.h"
 #include "simulation/SimulatedPc.h"
 #include "tools/PictureFile.h"
@@ -77,7 +78,10 @@ RecordedRun recordIntro(const RunSettings& settings) {
     config.startHundredths = 0;
     config.timeLimit = std::max(settings.esc.seconds(), 0.0) + secondsAfterEsc;
     CapturingPc pc(config, settings.esc);
-    if (settings.picture) pc.addFile("C:\\OXU\\ZOVIVAV.DAT", *settings.picture);
+    if (settings.picture) {
+        const std::string name(intro::pictureFileName);
+        pc.addFile(pc.joinPath(pc.currentDirectory(pc.currentDrive()), name), *settings.picture);
+    }
 
     RecordedRun run;
     try {

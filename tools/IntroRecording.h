@@ -20,7 +20,8 @@ struct RecordedScreen : platform::ScreenSnapshot {
 };
 
 struct RunSettings {
-    // The bytes of ZOVIVAV.DAT in the current directory; nothing: there is no such file.
+    // The bytes of the picture file in the current directory; nothing: there is no such
+    // file.
     std::optional<std::vector<std::uint8_t>> picture;
     // When Esc is pressed. A key prompt that waits after that moment (the prompt of a
     // failed run, when Esc came before it) is answered by Esc a hundredth later.

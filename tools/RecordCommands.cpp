@@ -1,6 +1,7 @@
 #include "tools/RecordCommands.h"
 
 #include "fatal/ExitCode.h"
+#include "intro/PictureFileName.h"
 #include "platform/InstalledFiles.h"
 #include "tools/AnimatedWebp.h"
 #include "tools/CastRecording.h"
@@ -76,11 +77,12 @@ void writeRecording(RecordCommand command, const RecordArguments& arguments, con
 std::filesystem::path defaultPicturePath() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path name(intro::pictureFileName);
     const std::filesystem::path beside =
-        (error ? std::filesystem::path() : self.parent_path()) / "ZOVIVAV.DAT";
+        (error ? std::filesystem::path() : self.parent_path()) / name;
     if (std::filesystem::exists(beside, error)) return beside;
     const auto data = platform::installedDataDirectory();
-    return data ? std::filesystem::path(*data) / "ZOVIVAV.DAT" : beside;
+    return data ? std::filesystem::path(*data) / name : beside;
 }
 
 int runRecordCommand(RecordCommand command, std::span<const std::string> args, std::ostream& out,

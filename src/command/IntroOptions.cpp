@@ -2,6 +2,7 @@
 
 #include "command/PrintableText.h"
 #include "command/Version.h"
+#include "intro/PictureFileName.h"
 
 namespace oxu::command {
 
@@ -26,7 +27,9 @@ std::string introHelp() {
            "A DOS-era 80x25 colour text-mode intro, drawn in the terminal it is started\n"
            "in. Esc ends the roster marquee; the closing sweep and the credits follow.\n"
            "\n"
-           "The artwork picture is ZOVIVAV.DAT in the current directory (any case of the\n"
+           "The artwork picture is " +
+           std::string(intro::pictureFileName) +
+           " in the current directory (any case of the\n"
            "name), else the one installed with the program.\n"
            "\n"
            "Environment:\n"
