@@ -91,6 +91,4 @@ class Pc {
     virtual std::uint8_t flushAndReadKey() = 0;
 };
 
-constexpr FileHandle standardInput{0};
-
 }  // namespace oxu::platform

@@ -91,14 +91,19 @@ struct DosTime {
     friend bool operator==(const DosTime&, const DosTime&) = default;
 };
 
-// The hundredths from `from` to `until`, the nearer way round the clock: negative when
-// `until` lies up to half a day before `from`, so that a time just passed is not taken
-// for the same time tomorrow.
+// A difference of two times of day (in any unit, `perDay` of them a day) taken the
+// nearer way round the clock: negative when the later time lies up to half a day before
+// the earlier, so that a time just passed is not taken for the same time tomorrow.
+constexpr std::int64_t nearerWayRound(std::int64_t difference, std::int64_t perDay) {
+    if (difference > perDay / 2) difference -= perDay;
+    if (difference <= -perDay / 2) difference += perDay;
+    return difference;
+}
+
+// The hundredths from `from` to `until`, the nearer way round the clock.
 constexpr std::int32_t hundredthsUntil(const DosTime& from, const DosTime& until) {
-    std::int32_t d = until.hundredthsOfDay() - from.hundredthsOfDay();
-    if (d > DosTime::hundredthsPerDay / 2) d -= DosTime::hundredthsPerDay;
-    if (d <= -DosTime::hundredthsPerDay / 2) d += DosTime::hundredthsPerDay;
-    return d;
+    return std::int32_t(nearerWayRound(until.hundredthsOfDay() - from.hundredthsOfDay(),
+                                       DosTime::hundredthsPerDay));
 }
 
 struct DosVersion {
@@ -150,6 +155,11 @@ struct FileHandle {
     std::uint16_t value = 0;
     friend bool operator==(const FileHandle&, const FileHandle&) = default;
 };
+
+// Handles 0-4 are the standard ones (input, output, error, auxiliary, printer); a file
+// opened gets a number from 5 on.
+inline constexpr FileHandle standardInput{0};
+inline constexpr std::uint16_t firstFileHandle = 5;
 
 // How a file is opened for reading with respect to other programs.
 enum class ShareMode : std::uint8_t {
