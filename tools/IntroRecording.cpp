@@ -61,7 +61,7 @@ class CapturingPc final : public simulation::SimulatedPc {
         RecordedScreen screen{snapshot(), hundredthsOf(now())};
         // The run leaves the terminal with its cursor shown: at the end a shape that
         // hides it shows the BIOS's underline.
-        if (atEnd && !screen.cursorVisible()) screen.cursorShape = platform::CursorShape{};
+        if (atEnd && !screen.cursorVisible()) screen.cursorShape = platform::colourUnderline;
         screens_.push_back(std::move(screen));
     }
 

@@ -8,6 +8,14 @@
 
 namespace oxu::console {
 
+namespace {
+
+// One line at the bottom of the 8-line colour cell and of the 14-line monochrome cell.
+constexpr platform::CursorShape bottomLineColour{0x07, 0x07};
+constexpr platform::CursorShape bottomLineMono{0x0C, 0x0C};
+
+}  // namespace
+
 void TextScreen::probeDisplay() {
     const platform::VideoState state = pc_.videoState();
     const platform::DisplayKind kind = pc_.videoAdapter();
@@ -192,10 +200,10 @@ void TextScreen::endScreen() {
     pc_.setCursorPosition(displayPage_, {std::uint8_t(cursorRow_ - 1),
                                          std::uint8_t(std::min(cursorColumn_, columns_) - 1)});
     pc_.showPage(displayPage_);
+    // A start shape that hid the cursor by its lines gives way to the cell's bottom line.
     platform::CursorShape shape = startCursorShape_;
     if (shape.startLine > shape.endLine)
-        shape = textMode_ == platform::videomode::monoText80x25 ? platform::CursorShape{0x0C, 0x0C}
-                                                                : platform::CursorShape{0x07, 0x07};
+        shape = textMode_ == platform::videomode::monoText80x25 ? bottomLineMono : bottomLineColour;
     pc_.setCursorShape(shape);
 }
 

@@ -20,7 +20,8 @@ constexpr std::uint8_t composeAttribute(int foreground, int background) {
 
 class TextScreen {
   public:
-    static constexpr platform::CursorShape hiddenCursor{0x27, 0x07};
+    // The shape the cursor has while the program runs: start line 7 with the hiding bit.
+    static constexpr platform::CursorShape hiddenCursor{platform::CursorShape::hiddenBit | 7, 7};
 
     explicit TextScreen(platform::Pc& pc) : pc_(pc) {}
 

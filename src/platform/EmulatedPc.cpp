@@ -8,30 +8,23 @@
 namespace oxu::platform {
 namespace {
 
-// The BIOS data area's cursor record of a page, as an index into biosData_.
-std::size_t cursorRecord(std::uint8_t page) {
-    return cursorRecordOffset(page);
-}
-
 CursorShape defaultShapeFor(std::uint8_t mode) {
-    return mode == videomode::monoText80x25 ? CursorShape{0x0B, 0x0C} : CursorShape{0x06, 0x07};
+    return mode == videomode::monoText80x25 ? monoUnderline : colourUnderline;
 }
 
 }  // namespace
 
 EmulatedPc::EmulatedPc(const DisplaySetup& setup)
-    : kind_(setup.kind),
-      knowsRowCount_(setup.knowsRowCount),
-      displayMemory_(displayMemorySize, 0) {
+    : kind_(setup.kind), knowsRowCount_(setup.knowsRowCount), displayMemory_(displayMemorySize, 0) {
     resetDisplay(setup.mode);
     rows_ = setup.rows;
     activePage_ = setup.activePage;
-    biosData_[cursorRecord(activePage_)] = setup.cursor.column;
-    biosData_[cursorRecord(activePage_) + 1] = setup.cursor.row;
+    biosData_[cursorRecordOffset(activePage_)] = setup.cursor.column;
+    biosData_[cursorRecordOffset(activePage_) + 1] = setup.cursor.row;
     hardwareCursor_ = setup.cursor;
     cursorShape_ = setup.cursorShape;
-    biosData_[0x60] = setup.cursorShape.endLine;
-    biosData_[0x61] = setup.cursorShape.startLine;
+    biosData_[cursorShapeRecordOffset] = setup.cursorShape.endLine;
+    biosData_[cursorShapeRecordOffset + 1] = setup.cursorShape.startLine;
 }
 
 void EmulatedPc::resetDisplay(std::uint8_t mode) {
@@ -42,8 +35,8 @@ void EmulatedPc::resetDisplay(std::uint8_t mode) {
     rows_ = 25;
     activePage_ = 0;
     for (std::uint8_t page = 0; page < 8; ++page) {
-        biosData_[cursorRecord(page)] = 0;
-        biosData_[cursorRecord(page) + 1] = 0;
+        biosData_[cursorRecordOffset(page)] = 0;
+        biosData_[cursorRecordOffset(page) + 1] = 0;
     }
     hardwareCursor_ = {};
     cursorShape_ = defaultShapeFor(mode);
@@ -74,15 +67,15 @@ void EmulatedPc::setVideoMode(std::uint8_t mode) {
 
 void EmulatedPc::setCursorShape(CursorShape shape) {
     cursorShape_ = shape;
-    biosData_[0x60] = shape.endLine;
-    biosData_[0x61] = shape.startLine;
+    biosData_[cursorShapeRecordOffset] = shape.endLine;
+    biosData_[cursorShapeRecordOffset + 1] = shape.startLine;
     displayChanged({DisplayChangeKind::CursorShape});
 }
 
 void EmulatedPc::setCursorPosition(std::uint8_t page, BiosPosition position) {
     page &= 7;
-    biosData_[cursorRecord(page)] = position.column;
-    biosData_[cursorRecord(page) + 1] = position.row;
+    biosData_[cursorRecordOffset(page)] = position.column;
+    biosData_[cursorRecordOffset(page) + 1] = position.row;
     if (page == activePage_) {
         hardwareCursor_ = position;
         displayChanged({DisplayChangeKind::CursorPosition});
@@ -90,7 +83,8 @@ void EmulatedPc::setCursorPosition(std::uint8_t page, BiosPosition position) {
 }
 
 CursorInfo EmulatedPc::cursor(std::uint8_t page) {
-    return {{biosData_[cursorRecord(page) + 1], biosData_[cursorRecord(page)]}, cursorShape_};
+    return {{biosData_[cursorRecordOffset(page) + 1], biosData_[cursorRecordOffset(page)]},
+            cursorShape_};
 }
 
 void EmulatedPc::showPage(std::uint8_t page) {

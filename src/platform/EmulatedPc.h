@@ -48,7 +48,7 @@ struct DisplaySetup {
     std::uint8_t rows = 25;  // 25, or 43/50 on EGA/VGA
     std::uint8_t activePage = 0;
     BiosPosition cursor{0, 0};
-    CursorShape cursorShape{6, 7};
+    CursorShape cursorShape = colourUnderline;
     bool knowsRowCount = true;  // the BIOS answers the character generator query
 };
 

@@ -35,8 +35,12 @@ struct BiosPosition {
     friend bool operator==(const BiosPosition&, const BiosPosition&) = default;
 };
 
-// Hardware cursor shape: scan line start (bit 5 set hides the cursor) and end.
+// Hardware cursor shape: the scan lines it starts and ends on (bits 0-4), and in the
+// start byte bit 5, which hides the cursor. The default is the colour modes' underline.
 struct CursorShape {
+    static constexpr std::uint8_t lineBits = 0x1F;
+    static constexpr std::uint8_t hiddenBit = 0x20;
+
     std::uint8_t startLine = 6;
     std::uint8_t endLine = 7;
 
@@ -45,9 +49,14 @@ struct CursorShape {
         return {std::uint8_t(w >> 8), std::uint8_t(w & 0xFF)};
     }
     // Hidden when bit 5 of the start is set or the start lies below the end.
-    constexpr bool visible() const { return (startLine & 0x20) == 0 && startLine <= endLine; }
+    constexpr bool visible() const { return (startLine & hiddenBit) == 0 && startLine <= endLine; }
     friend bool operator==(const CursorShape&, const CursorShape&) = default;
 };
+
+// The underline cursor that a mode set gives: the two lines at the bottom of the 8-line
+// cell of the colour text modes, and of the 14-line cell of the monochrome mode 7.
+inline constexpr CursorShape colourUnderline{0x06, 0x07};
+inline constexpr CursorShape monoUnderline{0x0B, 0x0C};
 
 struct CursorInfo {
     BiosPosition position;
