@@ -23,7 +23,7 @@ enum class DisplayKind : std::uint8_t {
     Mda,
     Hercules,
 };
-// The name the machines' video BIOS answer still goes by.
+// The display kind under the name of the video BIOS answer that gives it (Pc::videoAdapter).
 using VideoAdapter = DisplayKind;
 
 struct DisplayKindFacts {
