@@ -10,8 +10,8 @@ DisplayPlan planDisplay(const BiosDisplayReport& report) {
     DisplayPlan plan;
     const platform::VideoState& state = report.state;
     plan.displayPage = state.activePage;
-    plan.modeResetPending = !(platform::isTextMode(state.mode) &&
-                              platform::keepsRowCount(report.kind, report.rows));
+    plan.modeResetPending =
+        !(platform::isTextMode(state.mode) && platform::keepsRowCount(report.kind, report.rows));
     if (plan.modeResetPending) {
         plan.textMode = platform::factsOf(report.kind).textMode;
         plan.columns = 80;
