@@ -29,6 +29,7 @@
 #include "XtermAnswers.h"
 #include "frame/Program.h"
 #include "intro/IntroSequence.h"
+#include "intro/PictureFileName.h"
 #include "simulation/SimulatedPc.h"
 
 namespace {
@@ -57,7 +58,9 @@ Timeline simulatedRun(const std::vector<std::uint8_t>& picture, std::int64_t sta
     config.startHundredths = startHundredths;
     config.timeLimit = 120;
     oxu::simulation::SimulatedPc pc(config);
-    pc.addFile("C:\\OXU\\ZOVIVAV.DAT", picture);
+    pc.addFile(pc.joinPath(pc.currentDirectory(pc.currentDrive()),
+                           std::string(oxu::intro::pictureFileName)),
+               picture);
     pc.typeKey(100.0, {0x1B, 0x01});  // Esc, during the second pass
     oxu::frame::runProgram(pc, &oxu::intro::IntroSequence);
     std::vector<double> frames;
@@ -229,10 +232,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s PROGRAM [ESC_AFTER]\n", argv[0]);
         return 2;
     }
-    std::ifstream in("ZOVIVAV.DAT", std::ios::binary);
+    std::ifstream in(std::string(oxu::intro::pictureFileName), std::ios::binary);
     const std::vector<std::uint8_t> picture{std::istreambuf_iterator<char>(in), {}};
     if (picture.empty()) {
-        std::fprintf(stderr, "no ZOVIVAV.DAT here\n");
+        std::fprintf(stderr, "no %s here\n", std::string(oxu::intro::pictureFileName).c_str());
         return 2;
     }
     print("nominal", {nominalMarquee, nominalPass, nominalSweep});

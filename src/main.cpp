@@ -4,6 +4,7 @@
 #include <string>
 
 #include "command/IntroOptions.h"
+#include "fatal/ExitCode.h"
 #include "frame/Program.h"
 #include "intro/IntroSequence.h"
 #include "platform/terminal/TerminalMachine.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     using oxu::platform::terminal::TerminalClosed;
     using oxu::platform::terminal::TerminalMachine;
 
-    int exitCode = oxu::frame::exitcode::failure;
+    int exitCode = oxu::exitcode::failure;
     int endingSignal = 0;
     std::string unexpected;
     try {
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     if (endingSignal != 0) oxu::platform::terminal::endBySignal(endingSignal);
     if (!unexpected.empty()) {
         std::fprintf(stderr, "oxu-intro: %s\n", unexpected.c_str());
-        return 70;
+        return oxu::exitcode::internalError;
     }
     return exitCode;
 }

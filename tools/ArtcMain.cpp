@@ -2,6 +2,7 @@
 //   oxu-artc GLYPHS FOREGROUND BACKGROUND OUT
 #include <iostream>
 
+#include "fatal/ExitCode.h"
 #include "tools/ArtSource.h"
 #include "tools/OutputFile.h"
 #include "tools/PictureFile.h"
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
                      "  FOREGROUND  25 lines of 80 hex digits, the foreground indices\n"
                      "  BACKGROUND  25 lines of 80 hex digits, the background indices\n"
                      "  OUT         the picture file to write (4007 bytes)\n";
-        return 2;
+        return oxu::exitcode::badArgument;
     }
     try {
         using namespace oxu::tools;
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
         writeOutputFile(argv[4], encodePicture(compileArt(layers)));
     } catch (const oxu::tools::ToolError& error) {
         std::cerr << "oxu-artc: " << error.what() << "\n";
-        return 1;
+        return oxu::exitcode::failure;
     }
-    return 0;
+    return oxu::exitcode::success;
 }

@@ -5,6 +5,7 @@
 
 #include "frame/Program.h"
 #include "intro/IntroSequence.h"
+#include "intro/PictureFileName.h"
 #include "platform/BiosKeys.h"
 #include "simulation/SimulatedPc.h"
 #include "tools/PictureFile.h"
@@ -60,7 +61,7 @@ class CapturingPc final : public simulation::SimulatedPc {
         RecordedScreen screen{snapshot(), hundredthsOf(now())};
         // The run leaves the terminal with its cursor shown: at the end a shape that
         // hides it shows the BIOS's underline.
-        if (atEnd && !screen.cursorVisible()) screen.cursorShape = platform::CursorShape{};
+        if (atEnd && !screen.cursorVisible()) screen.cursorShape = platform::colourUnderline;
         screens_.push_back(std::move(screen));
     }
 
@@ -77,7 +78,10 @@ RecordedRun recordIntro(const RunSettings& settings) {
     config.startHundredths = 0;
     config.timeLimit = std::max(settings.esc.seconds(), 0.0) + secondsAfterEsc;
     CapturingPc pc(config, settings.esc);
-    if (settings.picture) pc.addFile("C:\\OXU\\ZOVIVAV.DAT", *settings.picture);
+    if (settings.picture) {
+        const std::string name(intro::pictureFileName);
+        pc.addFile(pc.joinPath(pc.currentDirectory(pc.currentDrive()), name), *settings.picture);
+    }
 
     RecordedRun run;
     try {

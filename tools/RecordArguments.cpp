@@ -107,28 +107,26 @@ std::string apply(RecordArguments& arguments, Option option, std::string_view na
 }  // namespace
 
 std::string_view commandName(RecordCommand command) {
-    switch (command) {
-        case RecordCommand::Snapshot:
-            return "snapshot";
-        case RecordCommand::Gif:
-            return "gif";
-        case RecordCommand::Cast:
-            return "cast";
-        case RecordCommand::Webp:
-            return "webp";
-    }
+    for (const RecordCommandName& known : recordCommands)
+        if (known.command == command) return known.name;
     return "";
+}
+
+std::optional<RecordCommand> recordCommandNamed(std::string_view word) {
+    for (const RecordCommandName& known : recordCommands)
+        if (known.name == word) return known.command;
+    return std::nullopt;
 }
 
 std::string commandHelp(RecordCommand command) {
     const std::string esc = std::to_string(defaultEsc.count / 100) + "." +
                             std::to_string(defaultEsc.count % 100 / 10) +
                             std::to_string(defaultEsc.count % 10);
-    std::string text;
+    std::string text = "usage: oxu-record " + std::string(commandName(command)) + " ";
     switch (command) {
         case RecordCommand::Snapshot:
-            text =
-                "usage: oxu-record snapshot --at SECONDS [--esc SECONDS] [--scale N] "
+            text +=
+                "--at SECONDS [--esc SECONDS] [--scale N] "
                 "[--picture FILE | --no-picture] OUT.png\n"
                 "The screen at one moment of the intro's run as a PNG: 9x16 cells, 720x400\n"
                 "pixels times N, the palette registers and the blink phase of that moment.\n"
@@ -136,24 +134,24 @@ std::string commandHelp(RecordCommand command) {
                 "                   end: the screen the run left)\n";
             break;
         case RecordCommand::Gif:
-            text =
-                "usage: oxu-record gif [--esc SECONDS] [--scale N] [--loop] [--picture FILE | "
+            text +=
+                "[--esc SECONDS] [--scale N] [--loop] [--picture FILE | "
                 "--no-picture] "
                 "OUT.gif\n"
                 "The whole run as an animated GIF with its own timing and colours, ending on\n"
                 "the credits.\n";
             break;
         case RecordCommand::Webp:
-            text =
-                "usage: oxu-record webp [--esc SECONDS] [--scale N] [--loop] [--picture FILE | "
+            text +=
+                "[--esc SECONDS] [--scale N] [--loop] [--picture FILE | "
                 "--no-picture] "
                 "OUT.webp\n"
                 "The whole run as an animated WebP, every image exact (lossless), with its own\n"
                 "timing and colours, ending on the credits.\n";
             break;
         case RecordCommand::Cast:
-            text =
-                "usage: oxu-record cast [--esc SECONDS] [--picture FILE | --no-picture] OUT.cast\n"
+            text +=
+                "[--esc SECONDS] [--picture FILE | --no-picture] OUT.cast\n"
                 "The whole run as an asciicast v2 recording: the bytes the intro sends to an\n"
                 "80x25 terminal with direct colour and UTF-8, stamped with the run's clock.\n";
             break;

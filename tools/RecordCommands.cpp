@@ -1,5 +1,7 @@
 #include "tools/RecordCommands.h"
 
+#include "fatal/ExitCode.h"
+#include "intro/PictureFileName.h"
 #include "platform/InstalledFiles.h"
 #include "tools/AnimatedWebp.h"
 #include "tools/CastRecording.h"
@@ -75,11 +77,12 @@ void writeRecording(RecordCommand command, const RecordArguments& arguments, con
 std::filesystem::path defaultPicturePath() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path name(intro::pictureFileName);
     const std::filesystem::path beside =
-        (error ? std::filesystem::path() : self.parent_path()) / "ZOVIVAV.DAT";
+        (error ? std::filesystem::path() : self.parent_path()) / name;
     if (std::filesystem::exists(beside, error)) return beside;
     const auto data = platform::installedDataDirectory();
-    return data ? std::filesystem::path(*data) / "ZOVIVAV.DAT" : beside;
+    return data ? std::filesystem::path(*data) / name : beside;
 }
 
 int runRecordCommand(RecordCommand command, std::span<const std::string> args, std::ostream& out,
@@ -88,19 +91,19 @@ int runRecordCommand(RecordCommand command, std::span<const std::string> args, s
     const ParsedArguments parsed = parseRecordArguments(command, args);
     if (parsed.arguments.help) {
         out << commandHelp(command);
-        return 0;
+        return exitcode::success;
     }
     if (!parsed.error.empty()) {
         err << prefix << parsed.error << " (see oxu-record " << commandName(command)
             << " --help)\n";
-        return 2;
+        return exitcode::badArgument;
     }
     const RecordArguments& arguments = parsed.arguments;
     try {
         refuseOutputThatIsAnInput(command, arguments);
     } catch (const ToolError& error) {
         err << prefix << error.what() << "\n";
-        return 2;
+        return exitcode::badArgument;
     }
 
     Cp437Font font{};
@@ -112,18 +115,18 @@ int runRecordCommand(RecordCommand command, std::span<const std::string> args, s
         run = recordIntro(settings);
     } catch (const UnfitInputFile& error) {
         err << prefix << error.what() << "\n";
-        return 2;
+        return exitcode::badArgument;
     } catch (const ToolError& error) {
         err << prefix << error.what() << "\n";
-        return 1;
+        return exitcode::failure;
     }
     try {
         writeRecording(command, arguments, run, font);
     } catch (const ToolError& error) {
         err << prefix << error.what() << "\n";
-        return 2;
+        return exitcode::badArgument;
     }
-    return 0;
+    return exitcode::success;
 }
 
 }  // namespace oxu::tools

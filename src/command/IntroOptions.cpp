@@ -2,6 +2,7 @@
 
 #include "command/PrintableText.h"
 #include "command/Version.h"
+#include "intro/PictureFileName.h"
 
 namespace oxu::command {
 
@@ -26,7 +27,9 @@ std::string introHelp() {
            "A DOS-era 80x25 colour text-mode intro, drawn in the terminal it is started\n"
            "in. Esc ends the roster marquee; the closing sweep and the credits follow.\n"
            "\n"
-           "The artwork picture is ZOVIVAV.DAT in the current directory (any case of the\n"
+           "The artwork picture is " +
+           std::string(intro::pictureFileName) +
+           " in the current directory (any case of the\n"
            "name), else the one installed with the program.\n"
            "\n"
            "Environment:\n"
@@ -45,9 +48,9 @@ std::optional<IntroAnswer> answerIntroOptions(std::span<const std::string_view> 
         case IntroAction::Run:
             return std::nullopt;
         case IntroAction::Help:
-            return IntroAnswer{exitcode::answered, introHelp(), false};
+            return IntroAnswer{exitcode::success, introHelp(), false};
         case IntroAction::Version:
-            return IntroAnswer{exitcode::answered, introVersion(), false};
+            return IntroAnswer{exitcode::success, introVersion(), false};
         case IntroAction::Refuse:
             return IntroAnswer{exitcode::badArgument, options.error + "\n", true};
     }

@@ -7,6 +7,7 @@
 
 #include "console/ScreenPicture.h"
 #include "fatal/FatalError.h"
+#include "platform/AsciiCase.h"
 #include "platform/TextMemory.h"
 
 namespace oxu::console {
@@ -92,10 +93,8 @@ platform::ReadResult readData(platform::Pc& pc, platform::FileHandle file, platf
 
 void loadPicture(platform::Pc& pc, std::string_view name) {
     // DOS names carry no case: the bare name is looked up upper-cased.
-    std::string upper(name);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    const std::string path = pc.joinPath(pc.currentDirectory(pc.currentDrive()), upper);
+    const std::string path =
+        pc.joinPath(pc.currentDirectory(pc.currentDrive()), platform::upperAscii(name));
     const platform::ShareMode share = pc.dosVersion().major >= 3
                                           ? platform::ShareMode::DenyWrite
                                           : platform::ShareMode::Compatibility;

@@ -10,29 +10,17 @@ namespace oxu::console {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 3> monoValues = {0, 8, 24};
+// One line at the bottom of the 8-line colour cell and of the 14-line monochrome cell.
+constexpr platform::CursorShape bottomLineColour{0x07, 0x07};
+constexpr platform::CursorShape bottomLineMono{0x0C, 0x0C};
 
 }  // namespace
 
-int TextScreen::maxPaletteValue() const {
-    switch (paletteKind_) {
-        case PaletteKind::Full:
-            return 63;
-        case PaletteKind::Ega200:
-            return 15;
-        case PaletteKind::Mono:
-            return 2;
-        case PaletteKind::None:
-            break;
-    }
-    return -1;
-}
-
 void TextScreen::probeDisplay() {
     const platform::VideoState state = pc_.videoState();
-    const platform::VideoAdapter adapter = pc_.videoAdapter();
+    const platform::DisplayKind kind = pc_.videoAdapter();
     const int rowsFound = pc_.lastRowNumber(24) + 1;
-    const DisplayPlan plan = planDisplay({state, adapter, rowsFound});
+    const DisplayPlan plan = planDisplay({state, kind, rowsFound});
 
     kind_ = plan.kind;
     modeResetPending_ = plan.modeResetPending;
@@ -41,8 +29,7 @@ void TextScreen::probeDisplay() {
     rows_ = plan.rows;
     displayPage_ = plan.displayPage;
     textSegment_ = plan.textSegment;
-    paletteKind_ = plan.paletteKind;
-    defaultPalette_ = plan.defaultPalette;
+    palette_ = plan.palette;
     windowTop_ = 1;
     windowBottom_ = rows_ - 1;
     foreground_ = 7;
@@ -86,7 +73,7 @@ void TextScreen::fail() {
 }
 
 void TextScreen::loadDefaultPalette() {
-    pc_.setAllPaletteRegisters(platform::withBorder(defaultPalette_, std::uint8_t(border_)));
+    pc_.setAllPaletteRegisters(platform::withBorder(palette_->defaults, std::uint8_t(border_)));
 }
 
 void TextScreen::placeCursor(int row, int column) {
@@ -147,7 +134,7 @@ void TextScreen::setForeground(int index) {
     if (index < 0 || index > 31) fail();
     foreground_ = index;
     attribute_ = composeAttribute(foreground_, background_);
-    if (bordersFollowForeground(kind_))
+    if (platform::factsOf(kind_).bordersFollowForeground)
         pc_.setBorderColor(std::uint8_t(border_ + (background_ >= 8 ? 16 : 0)));
 }
 
@@ -198,11 +185,8 @@ void TextScreen::setPaletteRegister(std::uint8_t reg, std::int32_t value) {
     prepareIfNeeded();
     if (!hasPalette()) fail();
     if (value == -1) return;
-    if (reg > 15 || value < 0 || value > maxPaletteValue()) fail();
-    std::uint8_t sent = std::uint8_t(value);
-    if (paletteKind_ == PaletteKind::Ega200) sent |= std::uint8_t((sent & 0x08) << 1);
-    if (paletteKind_ == PaletteKind::Mono) sent = monoValues[sent];
-    pc_.setPaletteRegister(reg, sent);
+    if (reg > 15 || !palette_->takes(value)) fail();
+    pc_.setPaletteRegister(reg, palette_->sent(value));
 }
 
 void TextScreen::endScreen() {
@@ -216,10 +200,10 @@ void TextScreen::endScreen() {
     pc_.setCursorPosition(displayPage_, {std::uint8_t(cursorRow_ - 1),
                                          std::uint8_t(std::min(cursorColumn_, columns_) - 1)});
     pc_.showPage(displayPage_);
+    // A start shape that hid the cursor by its lines gives way to the cell's bottom line.
     platform::CursorShape shape = startCursorShape_;
     if (shape.startLine > shape.endLine)
-        shape = textMode_ == platform::videomode::monoText80x25 ? platform::CursorShape{0x0C, 0x0C}
-                                                                : platform::CursorShape{0x07, 0x07};
+        shape = textMode_ == platform::videomode::monoText80x25 ? bottomLineMono : bottomLineColour;
     pc_.setCursorShape(shape);
 }
 

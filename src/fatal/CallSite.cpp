@@ -24,12 +24,12 @@ FailingPlace placeOf(const SourcePlace& where) {
     return {std::uint16_t((hash >> 16) ^ (hash & 0xFFFF)), std::uint16_t(where.line)};
 }
 
-CallSite::CallSite(const SourcePlace& where) : outermost_(!openSite) {
-    if (outermost_) openSite = placeOf(where);
+CallSite::CallSite(const SourcePlace& where) {
+    openSite = placeOf(where);
 }
 
 CallSite::~CallSite() {
-    if (outermost_) openSite.reset();
+    openSite.reset();
 }
 
 std::optional<FailingPlace> CallSite::current() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "console/Console.h"
+#include "fatal/ExitCode.h"
 #include "frame/FrameState.h"
 #include "platform/Pc.h"
 
@@ -10,11 +11,8 @@ namespace oxu::frame {
 
 using IntroEntry = void (*)(console::Console&);
 
-namespace exitcode {
-constexpr int normalEnd = 0;
-constexpr int failure = 1;  // a fatal error or a failed start-up check
-constexpr int lowestLayer = 255;
-}  // namespace exitcode
+// The codes a run ends with: exitcode::success, failure or lowestLayer.
+namespace exitcode = oxu::exitcode;
 
 // Runs the program on a machine: start-up, the intro, its end. Returns the exit code.
 int runProgram(platform::Pc& pc, IntroEntry intro);

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/AsciiCase.h"
 #include "platform/Cp437.h"
 
 namespace oxu::platform {
@@ -35,7 +36,7 @@ constexpr FunctionCodes plainF{0x3B, 0x85}, shiftF{0x54, 0x87}, ctrlF{0x5E, 0x89
 std::uint8_t scanCodeOf(std::uint8_t c) {
     static constexpr std::string_view rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
     static constexpr std::uint8_t rowStart[] = {0x10, 0x1E, 0x2C};
-    if (c >= 'A' && c <= 'Z') c = std::uint8_t(c - 'A' + 'a');
+    c = std::uint8_t(lowerAscii(char(c)));
     for (int r = 0; r < 3; ++r)
         if (const auto at = rows[r].find(char(c)); at != std::string_view::npos)
             return std::uint8_t(rowStart[r] + at);

@@ -1,9 +1,11 @@
 // The colours of the EGA/VGA palette: the 6-bit value a palette register holds, the
-// colour it shows, and the values a mode set loads into the sixteen registers.
+// colour it shows, and the kinds of palette registers a display has: the values they
+// take, what a register is given for each, and the values a mode set loads.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "platform/PcTypes.h"
 
@@ -31,22 +33,43 @@ constexpr Rgb egaToRgb(std::uint8_t value) {
     return Rgb{level(2), level(1), level(0)};
 }
 
-// What a mode set loads: a VGA or an EGA on a 350-line colour display; an EGA on a
-// 200-line display, which shows only values 0-15 with bit 3 doubled into bit 4; an EGA
-// or VGA in the monochrome mode 7.
+// The palette registers of one kind of display: the values a program may give a
+// register (0 up to the highest), the byte the register is then given for each, and
+// the values a mode set loads into the sixteen registers.
+struct PaletteModel {
+    std::span<const std::uint8_t> sentValues;  // indexed by the value given
+    PaletteRegisters defaults;
+
+    constexpr int maxValue() const { return int(sentValues.size()) - 1; }
+    constexpr bool takes(int value) const { return value >= 0 && value <= maxValue(); }
+    // The byte a register is given for a value it takes.
+    constexpr std::uint8_t sent(int value) const { return sentValues[std::size_t(value)]; }
+};
+
+namespace palettevalues {
+// A VGA, or an EGA on a 350-line colour display: every 6-bit value, as it is.
+inline constexpr std::array<std::uint8_t, 64> asGiven = [] {
+    std::array<std::uint8_t, 64> values{};
+    for (std::size_t v = 0; v < values.size(); ++v)
+        values[v] = std::uint8_t(v);
+    return values;
+}();
+// An EGA on a 200-line display: values 0-15, bit 3 (intensity) also set into bit 4.
+inline constexpr std::array<std::uint8_t, 16> ega200 = {0,  1,  2,  3,  4,  5,  6,  7,
+                                                        24, 25, 26, 27, 28, 29, 30, 31};
+// An EGA or VGA in the monochrome mode 7: off, normal and bright.
+inline constexpr std::array<std::uint8_t, 3> mono = {0, 8, 24};
+}  // namespace palettevalues
+
+// The palette a VGA loads in its colour text modes: the sixteen text colours.
 inline constexpr PaletteRegisters vgaDefaultPalette = {0,  1,  2,  3,  4,  5,  20, 7,
                                                        56, 57, 58, 59, 60, 61, 62, 63};
-inline constexpr PaletteRegisters ega200DefaultPalette = {0,  1,  2,  3,  4,  5,  6,  7,
-                                                          16, 17, 18, 19, 20, 21, 22, 23};
-inline constexpr PaletteRegisters monoDefaultPalette = {0, 8,  8,  8,  8,  8,  8,  8,
-                                                        0, 24, 24, 24, 24, 24, 24, 24};
 
-// The default palette of an adapter with palette registers in a mode.
-constexpr const PaletteRegisters& defaultPaletteFor(VideoAdapter adapter, std::uint8_t mode) {
-    if (mode == videomode::monoText80x25) return monoDefaultPalette;
-    if (adapter == VideoAdapter::EgaColor200) return ega200DefaultPalette;
-    return vgaDefaultPalette;
-}
+inline constexpr PaletteModel vgaPalette{palettevalues::asGiven, vgaDefaultPalette};
+inline constexpr PaletteModel ega200Palette{
+    palettevalues::ega200, {0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23}};
+inline constexpr PaletteModel monoPalette{palettevalues::mono,
+                                          {0, 8, 8, 8, 8, 8, 8, 8, 0, 24, 24, 24, 24, 24, 24, 24}};
 
 // The sixteen registers and the border register as one whole-palette load takes them.
 constexpr PaletteTable withBorder(const PaletteRegisters& registers, std::uint8_t border) {

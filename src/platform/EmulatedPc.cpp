@@ -8,30 +8,23 @@
 namespace oxu::platform {
 namespace {
 
-// The BIOS data area's cursor record of a page, as an index into biosData_.
-std::size_t cursorRecord(std::uint8_t page) {
-    return cursorRecordOffset(page);
-}
-
 CursorShape defaultShapeFor(std::uint8_t mode) {
-    return mode == videomode::monoText80x25 ? CursorShape{0x0B, 0x0C} : CursorShape{0x06, 0x07};
+    return mode == videomode::monoText80x25 ? monoUnderline : colourUnderline;
 }
 
 }  // namespace
 
 EmulatedPc::EmulatedPc(const DisplaySetup& setup)
-    : adapter_(setup.adapter),
-      knowsRowCount_(setup.knowsRowCount),
-      displayMemory_(displayMemorySize, 0) {
+    : kind_(setup.kind), knowsRowCount_(setup.knowsRowCount), displayMemory_(displayMemorySize, 0) {
     resetDisplay(setup.mode);
     rows_ = setup.rows;
     activePage_ = setup.activePage;
-    biosData_[cursorRecord(activePage_)] = setup.cursor.column;
-    biosData_[cursorRecord(activePage_) + 1] = setup.cursor.row;
+    biosData_[cursorRecordOffset(activePage_)] = setup.cursor.column;
+    biosData_[cursorRecordOffset(activePage_) + 1] = setup.cursor.row;
     hardwareCursor_ = setup.cursor;
     cursorShape_ = setup.cursorShape;
-    biosData_[0x60] = setup.cursorShape.endLine;
-    biosData_[0x61] = setup.cursorShape.startLine;
+    biosData_[cursorShapeRecordOffset] = setup.cursorShape.endLine;
+    biosData_[cursorShapeRecordOffset + 1] = setup.cursorShape.startLine;
 }
 
 void EmulatedPc::resetDisplay(std::uint8_t mode) {
@@ -42,13 +35,13 @@ void EmulatedPc::resetDisplay(std::uint8_t mode) {
     rows_ = 25;
     activePage_ = 0;
     for (std::uint8_t page = 0; page < 8; ++page) {
-        biosData_[cursorRecord(page)] = 0;
-        biosData_[cursorRecord(page) + 1] = 0;
+        biosData_[cursorRecordOffset(page)] = 0;
+        biosData_[cursorRecordOffset(page) + 1] = 0;
     }
     hardwareCursor_ = {};
     cursorShape_ = defaultShapeFor(mode);
-    if (hasPaletteRegisters(adapter_)) {
-        palette_ = withBorder(defaultPaletteFor(adapter_, mode), 0);
+    if (const PaletteModel* palette = paletteIn(kind_, mode)) {
+        palette_ = withBorder(palette->defaults, 0);
         border_ = 0;
     }
     // A text mode set fills its memory with blanks in light grey; graphics modes clear to 0.
@@ -74,15 +67,15 @@ void EmulatedPc::setVideoMode(std::uint8_t mode) {
 
 void EmulatedPc::setCursorShape(CursorShape shape) {
     cursorShape_ = shape;
-    biosData_[0x60] = shape.endLine;
-    biosData_[0x61] = shape.startLine;
+    biosData_[cursorShapeRecordOffset] = shape.endLine;
+    biosData_[cursorShapeRecordOffset + 1] = shape.startLine;
     displayChanged({DisplayChangeKind::CursorShape});
 }
 
 void EmulatedPc::setCursorPosition(std::uint8_t page, BiosPosition position) {
     page &= 7;
-    biosData_[cursorRecord(page)] = position.column;
-    biosData_[cursorRecord(page) + 1] = position.row;
+    biosData_[cursorRecordOffset(page)] = position.column;
+    biosData_[cursorRecordOffset(page) + 1] = position.row;
     if (page == activePage_) {
         hardwareCursor_ = position;
         displayChanged({DisplayChangeKind::CursorPosition});
@@ -90,7 +83,8 @@ void EmulatedPc::setCursorPosition(std::uint8_t page, BiosPosition position) {
 }
 
 CursorInfo EmulatedPc::cursor(std::uint8_t page) {
-    return {{biosData_[cursorRecord(page) + 1], biosData_[cursorRecord(page)]}, cursorShape_};
+    return {{biosData_[cursorRecordOffset(page) + 1], biosData_[cursorRecordOffset(page)]},
+            cursorShape_};
 }
 
 void EmulatedPc::showPage(std::uint8_t page) {
@@ -247,7 +241,7 @@ void EmulatedPc::setBorderColor(std::uint8_t color) {
 }
 
 void EmulatedPc::setPaletteRegister(std::uint8_t reg, std::uint8_t value) {
-    if (!hasPaletteRegisters(adapter_)) return;
+    if (!hasPaletteRegisters(kind_)) return;
     if (reg < 16) {
         palette_[reg] = value & 0x3F;
         displayChanged({DisplayChangeKind::Palette, 0, 0, reg});
@@ -258,7 +252,7 @@ void EmulatedPc::setPaletteRegister(std::uint8_t reg, std::uint8_t value) {
 }
 
 void EmulatedPc::setAllPaletteRegisters(const PaletteTable& table) {
-    if (!hasPaletteRegisters(adapter_)) return;
+    if (!hasPaletteRegisters(kind_)) return;
     for (std::size_t i = 0; i < 16; ++i)
         palette_[i] = table[i] & 0x3F;
     border_ = table[16] & 0x3F;

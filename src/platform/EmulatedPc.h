@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/DisplayKinds.h"
 #include "platform/DosFiles.h"
 #include "platform/EgaPalette.h"
 #include "platform/Pc.h"
@@ -42,12 +43,12 @@ struct DisplayChange {
 // started. The defaults are a VGA in colour text mode 3 as the BIOS leaves it after its
 // start: page 0, the cursor at the top left, the two-line underline cursor.
 struct DisplaySetup {
-    VideoAdapter adapter = VideoAdapter::Vga;
+    DisplayKind kind = DisplayKind::Vga;
     std::uint8_t mode = videomode::text80x25;
     std::uint8_t rows = 25;  // 25, or 43/50 on EGA/VGA
     std::uint8_t activePage = 0;
     BiosPosition cursor{0, 0};
-    CursorShape cursorShape{6, 7};
+    CursorShape cursorShape = colourUnderline;
     bool knowsRowCount = true;  // the BIOS answers the character generator query
 };
 
@@ -70,7 +71,7 @@ class EmulatedPc : public Pc {
 
     // Video BIOS
     VideoState videoState() override;
-    VideoAdapter videoAdapter() override { return adapter_; }
+    DisplayKind videoAdapter() override { return kind_; }
     std::uint8_t lastRowNumber(std::uint8_t assumed) override;
     void setVideoMode(std::uint8_t mode) override;
     void setCursorShape(CursorShape shape) override;
@@ -175,7 +176,7 @@ class EmulatedPc : public Pc {
                     BiosPosition bottomRight, std::uint8_t fillAttribute);
     void resetDisplay(std::uint8_t mode);
 
-    VideoAdapter adapter_;
+    DisplayKind kind_;
     bool knowsRowCount_;
     std::uint8_t mode_ = videomode::text80x25;
     std::uint8_t columns_ = 80;

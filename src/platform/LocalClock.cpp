@@ -31,10 +31,8 @@ std::int64_t LocalClock::microsecondsOfDay() {
 
 std::int64_t LocalClock::microsecondsUntil(DosTime until) {
     constexpr std::int64_t microsecondsPerDay = std::int64_t(DosTime::hundredthsPerDay) * 10'000;
-    std::int64_t d = std::int64_t(until.hundredthsOfDay()) * 10'000 - microsecondsOfDay();
-    if (d > microsecondsPerDay / 2) d -= microsecondsPerDay;
-    if (d <= -microsecondsPerDay / 2) d += microsecondsPerDay;
-    return d;
+    return nearerWayRound(std::int64_t(until.hundredthsOfDay()) * 10'000 - microsecondsOfDay(),
+                          microsecondsPerDay);
 }
 
 }  // namespace oxu::platform

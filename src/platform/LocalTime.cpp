@@ -16,8 +16,7 @@ std::int64_t localSecondOfDay(std::int64_t unixSeconds, std::int64_t utcOffsetSe
 DosTime localTimeOfDay(std::int64_t unixSeconds, std::int64_t nanoseconds,
                        std::int64_t utcOffsetSeconds) {
     const std::int64_t second = localSecondOfDay(unixSeconds, utcOffsetSeconds);
-    return {std::uint8_t(second / 3600), std::uint8_t(second / 60 % 60),
-            std::uint8_t(std::min<std::int64_t>(second % 60, 59)),
+    return {std::uint8_t(second / 3600), std::uint8_t(second / 60 % 60), std::uint8_t(second % 60),
             std::uint8_t(std::clamp<std::int64_t>(nanoseconds, 0, 999'999'999) / 10'000'000)};
 }
 

@@ -8,7 +8,7 @@
 namespace oxu::platform {
 
 // The time of day at `unixSeconds` + `nanoseconds` (0 to 999 999 999) after the epoch
-// in a zone `utcOffsetSeconds` ahead of UTC. A leap second is shown as second 59.
+// in a zone `utcOffsetSeconds` ahead of UTC.
 DosTime localTimeOfDay(std::int64_t unixSeconds, std::int64_t nanoseconds,
                        std::int64_t utcOffsetSeconds);
 

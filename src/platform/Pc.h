@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "platform/DisplayKinds.h"
 #include "platform/PcTypes.h"
 
 namespace oxu::platform {
@@ -16,7 +17,8 @@ class Pc {
 
     // --- Video BIOS -----------------------------------------------------------
     virtual VideoState videoState() = 0;
-    virtual VideoAdapter videoAdapter() = 0;
+    // The kind of display, as the BIOS tells it.
+    virtual DisplayKind videoAdapter() = 0;
     // Character generator information: the last row number (rows - 1). A BIOS that
     // does not know the call leaves the given value unchanged.
     virtual std::uint8_t lastRowNumber(std::uint8_t assumed) = 0;
@@ -88,7 +90,5 @@ class Pc {
     // Empties the keyboard buffer, then waits for one key and returns its character.
     virtual std::uint8_t flushAndReadKey() = 0;
 };
-
-constexpr FileHandle standardInput{0};
 
 }  // namespace oxu::platform

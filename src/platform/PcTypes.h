@@ -8,23 +8,6 @@
 
 namespace oxu::platform {
 
-// What the video BIOS reports as the display hardware.
-enum class VideoAdapter : std::uint8_t {
-    Vga,  // VGA with a colour display
-    Mcga,
-    EgaColor350,  // EGA driving an enhanced (350-line) colour display
-    EgaColor200,  // EGA driving a 200-line colour display
-    EgaMono,      // EGA driving a monochrome display
-    Cga,
-    Mda,
-    Hercules,
-};
-
-constexpr bool hasPaletteRegisters(VideoAdapter a) {
-    return a == VideoAdapter::Vga || a == VideoAdapter::EgaColor350 ||
-           a == VideoAdapter::EgaColor200 || a == VideoAdapter::EgaMono;
-}
-
 // BIOS video mode numbers the system cares about.
 namespace videomode {
 constexpr std::uint8_t text80x25 = 3;
@@ -52,8 +35,12 @@ struct BiosPosition {
     friend bool operator==(const BiosPosition&, const BiosPosition&) = default;
 };
 
-// Hardware cursor shape: scan line start (bit 5 set hides the cursor) and end.
+// Hardware cursor shape: the scan lines it starts and ends on (bits 0-4), and in the
+// start byte bit 5, which hides the cursor. The default is the colour modes' underline.
 struct CursorShape {
+    static constexpr std::uint8_t lineBits = 0x1F;
+    static constexpr std::uint8_t hiddenBit = 0x20;
+
     std::uint8_t startLine = 6;
     std::uint8_t endLine = 7;
 
@@ -62,9 +49,14 @@ struct CursorShape {
         return {std::uint8_t(w >> 8), std::uint8_t(w & 0xFF)};
     }
     // Hidden when bit 5 of the start is set or the start lies below the end.
-    constexpr bool visible() const { return (startLine & 0x20) == 0 && startLine <= endLine; }
+    constexpr bool visible() const { return (startLine & hiddenBit) == 0 && startLine <= endLine; }
     friend bool operator==(const CursorShape&, const CursorShape&) = default;
 };
+
+// The underline cursor that a mode set gives: the two lines at the bottom of the 8-line
+// cell of the colour text modes, and of the 14-line cell of the monochrome mode 7.
+inline constexpr CursorShape colourUnderline{0x06, 0x07};
+inline constexpr CursorShape monoUnderline{0x0B, 0x0C};
 
 struct CursorInfo {
     BiosPosition position;
@@ -108,14 +100,19 @@ struct DosTime {
     friend bool operator==(const DosTime&, const DosTime&) = default;
 };
 
-// The hundredths from `from` to `until`, the nearer way round the clock: negative when
-// `until` lies up to half a day before `from`, so that a time just passed is not taken
-// for the same time tomorrow.
+// A difference of two times of day (in any unit, `perDay` of them a day) taken the
+// nearer way round the clock: negative when the later time lies up to half a day before
+// the earlier, so that a time just passed is not taken for the same time tomorrow.
+constexpr std::int64_t nearerWayRound(std::int64_t difference, std::int64_t perDay) {
+    if (difference > perDay / 2) difference -= perDay;
+    if (difference <= -perDay / 2) difference += perDay;
+    return difference;
+}
+
+// The hundredths from `from` to `until`, the nearer way round the clock.
 constexpr std::int32_t hundredthsUntil(const DosTime& from, const DosTime& until) {
-    std::int32_t d = until.hundredthsOfDay() - from.hundredthsOfDay();
-    if (d > DosTime::hundredthsPerDay / 2) d -= DosTime::hundredthsPerDay;
-    if (d <= -DosTime::hundredthsPerDay / 2) d += DosTime::hundredthsPerDay;
-    return d;
+    return std::int32_t(nearerWayRound(until.hundredthsOfDay() - from.hundredthsOfDay(),
+                                       DosTime::hundredthsPerDay));
 }
 
 struct DosVersion {
@@ -167,6 +164,11 @@ struct FileHandle {
     std::uint16_t value = 0;
     friend bool operator==(const FileHandle&, const FileHandle&) = default;
 };
+
+// Handles 0-4 are the standard ones (input, output, error, auxiliary, printer); a file
+// opened gets a number from 5 on.
+inline constexpr FileHandle standardInput{0};
+inline constexpr std::uint16_t firstFileHandle = 5;
 
 // How a file is opened for reading with respect to other programs.
 enum class ShareMode : std::uint8_t {

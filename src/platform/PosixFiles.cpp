@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/Descriptor.h"
 
 namespace oxu::platform {
@@ -67,17 +68,6 @@ FileFault directoryFault(int error) {
     return PosixFiles::openFault(error);
 }
 
-char upperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-    return true;
-}
-
 // The entry of the directory that stands for `name`: the name itself when the directory
 // holds an entry of exactly that name, else the first in byte order of those that equal
 // it without regard to case. A fault when there is none or the lookup fails.
@@ -100,7 +90,7 @@ Lookup findEntry(int directory, const std::string& name) {
     std::optional<std::string> best;
     while (const dirent* e = ::readdir(entries)) {
         const std::string_view candidate(e->d_name);
-        if (equalIgnoringCase(candidate, name) && (!best || candidate < *best))
+        if (equalIgnoringAsciiCase(candidate, name) && (!best || candidate < *best))
             best = std::string(candidate);
     }
     ::closedir(entries);

@@ -46,7 +46,4 @@ class PosixFiles : public DosFiles {
     std::uint16_t nextHandle() const;
 };
 
-// Handles 0-4 are the standard ones; files get the lowest free number from here on.
-constexpr std::uint16_t firstFileHandle = 5;
-
 }  // namespace oxu::platform

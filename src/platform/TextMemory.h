@@ -36,5 +36,7 @@ inline constexpr std::uint16_t biosDataSegment = 0x0040;
 constexpr std::uint16_t cursorRecordOffset(std::uint8_t page) {
     return std::uint16_t(0x50 + 2 * (page & 7));
 }
+// It keeps the cursor shape in the word at 60h: low byte the end line, high byte the start.
+inline constexpr std::uint16_t cursorShapeRecordOffset = 0x60;
 
 }  // namespace oxu::platform

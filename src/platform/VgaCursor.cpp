@@ -11,8 +11,8 @@ constexpr int cgaCursorLines = 8;
 
 std::optional<CursorLines> cursorLinesOf(CursorShape shape) {
     if (!shape.visible()) return std::nullopt;
-    const int start = shape.startLine & 0x1F;
-    const int end = shape.endLine & 0x1F;
+    const int start = shape.startLine & CursorShape::lineBits;
+    const int end = shape.endLine & CursorShape::lineBits;
     if (end < cgaCursorLines) {
         // A thin cursor at the bottom of the 8-line cell stays thin at the bottom of the
         // 16-line one, above its last line; other shapes keep their share of the cell.

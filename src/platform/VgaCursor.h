@@ -25,12 +25,16 @@ struct CursorLines {
 // 6-7 lands on lines 13 and 14, where the VGA's own underline cursor stands.
 std::optional<CursorLines> cursorLinesOf(CursorShape shape);
 
+// The register the cursor falls back on: 7, light grey, the colour DOS writes in.
+inline constexpr std::uint8_t cursorFallbackIndex = 7;
+
 // The palette register whose colour the cursor shows on a cell of `attribute`: its
 // foreground, or register 7 where the foreground's colour is the background's (as on a
 // cleared screen of attribute 00h), so that the cursor can be seen there.
 constexpr std::uint8_t cursorColourIndex(std::uint8_t attribute, const PaletteRegisters& palette) {
     const CellColours colours = decodeAttribute(attribute);
-    return palette[colours.foreground] == palette[colours.background] ? 7 : colours.foreground;
+    return palette[colours.foreground] == palette[colours.background] ? cursorFallbackIndex
+                                                                      : colours.foreground;
 }
 
 }  // namespace oxu::platform

@@ -51,7 +51,7 @@ class SimulatedFiles : public platform::DosFiles {
     std::set<std::string> directories_;
     bool currentDirectoryGone_ = false;
     std::map<std::uint16_t, OpenFile> open_;
-    std::uint16_t nextHandle_ = 5;
+    std::uint16_t nextHandle_ = platform::firstFileHandle;
     std::vector<std::string> openedPaths_;
     std::vector<platform::ShareMode> openedShareModes_;
 };

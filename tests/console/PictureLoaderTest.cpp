@@ -372,7 +372,7 @@ TEST(LoadPictureRun, FailuresReportTheirCodeAndLeaveNoFileOpen) {
         file.readFaultFrom = k.readFaultFrom;
         pc.addFile(picturePath, file);
 
-        EXPECT_EQ(frame::runProgram(pc, clearAndLoad), frame::exitcode::failure);
+        EXPECT_EQ(frame::runProgram(pc, clearAndLoad), exitcode::failure);
 
         EXPECT_EQ(Bytes(pc.shownCells().begin(), pc.shownCells().end()), k.screen);
         const std::string out(pc.standardOutput().begin(), pc.standardOutput().end());

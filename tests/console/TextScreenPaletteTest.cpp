@@ -8,11 +8,11 @@
 namespace oxu::console::test {
 namespace {
 
-using platform::VideoAdapter;
+using platform::DisplayKind;
 
 struct Display {
     const char* name;
-    VideoAdapter adapter;
+    DisplayKind kind;
     std::uint8_t mode;
 };
 
@@ -35,24 +35,24 @@ const std::array<std::uint8_t, 16> mono = {0, 8, 8, 8, 8, 8, 8, 8, 0, 24, 24, 24
 
 const std::vector<PaletteCase>& paletteCases() {
     static const std::vector<PaletteCase> cases = {
-        {{"VGA", VideoAdapter::Vga, 3}, vga, {{9, 9}, {63, 63}, {0, 0}, {64, -1}, {-2, -1}}, false},
-        {{"EGA 350 lines", VideoAdapter::EgaColor350, 3}, vga, {{9, 9}, {63, 63}, {64, -1}}, false},
-        {{"EGA 200 lines", VideoAdapter::EgaColor200, 3},
+        {{"VGA", DisplayKind::Vga, 3}, vga, {{9, 9}, {63, 63}, {0, 0}, {64, -1}, {-2, -1}}, false},
+        {{"EGA 350 lines", DisplayKind::Ega350, 3}, vga, {{9, 9}, {63, 63}, {64, -1}}, false},
+        {{"EGA 200 lines", DisplayKind::Ega200, 3},
          ega200,
          {{9, 25}, {7, 7}, {15, 31}, {16, -1}},
          true},
-        {{"EGA mono", VideoAdapter::EgaMono, 7},
+        {{"EGA mono", DisplayKind::Mono, 7},
          mono,
          {{0, 0}, {1, 8}, {2, 24}, {3, -1}, {9, -1}},
          true},
-        {{"VGA in mode 7", VideoAdapter::Vga, 7}, mono, {{1, 8}, {2, 24}, {9, -1}}, true},
+        {{"VGA in mode 7", DisplayKind::Vga, 7}, mono, {{1, 8}, {2, 24}, {9, -1}}, true},
     };
     return cases;
 }
 
 simulation::SimulatedPcConfig configFor(const Display& d) {
     simulation::SimulatedPcConfig config;
-    config.display.adapter = d.adapter;
+    config.display.kind = d.kind;
     config.display.mode = d.mode;
     return config;
 }
@@ -92,10 +92,10 @@ TEST(TextScreenPalette, EachDisplayKindLoadsItsDefaultsAndMapsValues) {
 }
 
 TEST(TextScreenPalette, DisplaysWithoutPaletteRegistersRejectEveryValue) {
-    const Display displays[] = {{"MCGA", VideoAdapter::Mcga, 3},
-                                {"CGA", VideoAdapter::Cga, 3},
-                                {"MDA", VideoAdapter::Mda, 7},
-                                {"Hercules", VideoAdapter::Hercules, 7}};
+    const Display displays[] = {{"MCGA", DisplayKind::Mcga, 3},
+                                {"CGA", DisplayKind::Cga, 3},
+                                {"MDA", DisplayKind::Mda, 7},
+                                {"Hercules", DisplayKind::Hercules, 7}};
     for (const Display& d : displays) {
         SCOPED_TRACE(d.name);
         ScreenOnPc s(configFor(d));

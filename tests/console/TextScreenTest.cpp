@@ -276,15 +276,15 @@ TEST(TextScreen, EndPutsTheDisplayBackAndKeepsTheCells) {
 
 TEST(TextScreen, EndReplacesAHiddenStartShape) {
     struct Case {
-        platform::VideoAdapter adapter;
+        platform::DisplayKind kind;
         std::uint8_t mode;
         CursorShape expected;
     };
-    const Case cases[] = {{platform::VideoAdapter::Vga, 3, {7, 7}},
-                          {platform::VideoAdapter::Mda, 7, {0x0C, 0x0C}}};
+    const Case cases[] = {{platform::DisplayKind::Vga, 3, {7, 7}},
+                          {platform::DisplayKind::Mda, 7, {0x0C, 0x0C}}};
     for (const Case& k : cases) {
         simulation::SimulatedPcConfig config;
-        config.display.adapter = k.adapter;
+        config.display.kind = k.kind;
         config.display.mode = k.mode;
         config.display.cursorShape = {0x20, 0x00};
         ScreenOnPc s(config);
@@ -302,30 +302,30 @@ TEST(TextScreen, EndWithoutAnyScreenOperationTouchesNothing) {
 }
 
 TEST(TextScreen, ModesAndRowCountsKeptOrReset) {
-    using platform::VideoAdapter;
+    using platform::DisplayKind;
     struct Case {
         const char* name;
-        VideoAdapter adapter;
+        DisplayKind kind;
         std::uint8_t mode;
         std::uint8_t rows;
         bool reset;
         int columns, screenRows;
     };
     const Case cases[] = {
-        {"80x25 colour", VideoAdapter::Vga, 3, 25, false, 80, 25},
-        {"40 columns", VideoAdapter::Vga, 1, 25, false, 40, 25},
-        {"43 rows on a VGA", VideoAdapter::Vga, 3, 43, false, 80, 43},
-        {"50 rows on a VGA", VideoAdapter::Vga, 3, 50, false, 80, 50},
-        {"43 rows on an EGA", VideoAdapter::EgaColor350, 3, 43, false, 80, 43},
-        {"50 rows on an EGA", VideoAdapter::EgaColor350, 3, 50, true, 80, 25},
-        {"43 rows on a 200-line EGA", VideoAdapter::EgaColor200, 3, 43, true, 80, 25},
-        {"graphics mode", VideoAdapter::Vga, 0x12, 25, true, 80, 25},
-        {"mono text", VideoAdapter::Mda, 7, 25, false, 80, 25},
+        {"80x25 colour", DisplayKind::Vga, 3, 25, false, 80, 25},
+        {"40 columns", DisplayKind::Vga, 1, 25, false, 40, 25},
+        {"43 rows on a VGA", DisplayKind::Vga, 3, 43, false, 80, 43},
+        {"50 rows on a VGA", DisplayKind::Vga, 3, 50, false, 80, 50},
+        {"43 rows on an EGA", DisplayKind::Ega350, 3, 43, false, 80, 43},
+        {"50 rows on an EGA", DisplayKind::Ega350, 3, 50, true, 80, 25},
+        {"43 rows on a 200-line EGA", DisplayKind::Ega200, 3, 43, true, 80, 25},
+        {"graphics mode", DisplayKind::Vga, 0x12, 25, true, 80, 25},
+        {"mono text", DisplayKind::Mda, 7, 25, false, 80, 25},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         simulation::SimulatedPcConfig config;
-        config.display.adapter = k.adapter;
+        config.display.kind = k.kind;
         config.display.mode = k.mode;
         config.display.rows = k.rows;
         config.display.cursor = {5, 5};

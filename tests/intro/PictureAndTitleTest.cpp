@@ -204,7 +204,7 @@ TEST(PictureAndTitle, WithoutThePictureFileTheRunEndsOnABlankScreenBeforeAnyFram
     pc.addFile("C:\\ZOVIVAV.DAT", picture());  // elsewhere on the drive: not looked at
     pc.typeKey(1.0, {'x', 0x2D});
 
-    EXPECT_EQ(frame::runProgram(pc, clearThenPictureAndTitle), frame::exitcode::failure);
+    EXPECT_EQ(frame::runProgram(pc, clearThenPictureAndTitle), exitcode::failure);
 
     auto rowText = [&](int row) {
         std::string s;

@@ -162,7 +162,7 @@ TEST(RosterMarquee, EscDuringAFrameEndsTheStageAfterThatFramesPause) {
 
 TEST(RosterMarquee, WithoutPaletteRegistersTheFirstFrameFailsBeforeItIsWritten) {
     simulation::SimulatedPcConfig config;
-    config.display.adapter = platform::VideoAdapter::Cga;
+    config.display.kind = platform::DisplayKind::Cga;
     MarqueeStage stage(config);
     try {
         RosterMarquee(stage.console);

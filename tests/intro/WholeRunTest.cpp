@@ -331,7 +331,7 @@ class WholeRun : public ::testing::TestWithParam<Scenario> {};
 TEST_P(WholeRun, RunsFromFirstStepToLast) {
     const Scenario& scenario = GetParam();
     const IntroRun run(scenario);
-    EXPECT_EQ(run.exitCode, frame::exitcode::normalEnd);
+    EXPECT_EQ(run.exitCode, exitcode::success);
 
     const std::size_t expectedHandOvers = scenario.ending == Ending::Credits ? 5 : 3;
     ASSERT_EQ(run.seen.size(), expectedHandOvers);
@@ -422,11 +422,11 @@ TEST(WholeRunDriver, ObservedRunMatchesTheDriver) {
 // row 22 below the cursor at row 21, column 4, and the key prompt on row 24.
 TEST(WholeRunFailure, WithoutPaletteRegistersTheRunEndsAtTheFirstMarqueeFrame) {
     simulation::SimulatedPcConfig config = exactClockConfig();
-    config.display.adapter = platform::VideoAdapter::Cga;
+    config.display.kind = platform::DisplayKind::Cga;
     simulation::SimulatedPc pc(config);
     pc.addFile(pictureFile, testPicture());
     pc.typeKey(30.0, letterKey);  // answers the prompt, after the failure
-    EXPECT_EQ(frame::runProgram(pc, &IntroSequence), frame::exitcode::failure);
+    EXPECT_EQ(frame::runProgram(pc, &IntroSequence), exitcode::failure);
 
     const auto cells = pc.shownCells();
     const auto rowString = [&](int row) {
@@ -460,7 +460,7 @@ TEST(WholeRunOutput, RedirectedOutputGetsEveryTextTheIntroWrites) {
     pc.addFile(pictureFile, testPicture());
     for (const BiosKey key : {letterKey, letterKey, escKey})
         pc.typeKey(1.0, key);
-    EXPECT_EQ(frame::runProgram(pc, &IntroSequence), frame::exitcode::normalEnd);
+    EXPECT_EQ(frame::runProgram(pc, &IntroSequence), exitcode::success);
 
     std::string expected;
     const auto line = [&](std::string_view text) {

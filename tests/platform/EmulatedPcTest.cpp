@@ -101,7 +101,7 @@ TEST(EmulatedPc, KeyboardBufferHoldsFifteenKeys) {
 
 TEST(EmulatedPc, ModeSetLoadsTheAdaptersDefaultPalette) {
     SimulatedPcConfig config;
-    config.display.adapter = VideoAdapter::EgaColor200;
+    config.display.kind = DisplayKind::Ega200;
     SimulatedPc pc(config);
     pc.setPaletteRegister(8, 40);
     pc.setVideoMode(3);
