@@ -1,6 +1,7 @@
 // What a process has used so far, read from /proc: processor time and wake-ups
-// (voluntary context switches) of all its threads, and its resident memory, in all and
-// as its proportional share of the pages it shares with others.
+// (voluntary context switches) of all its threads, its resident memory, in all and as
+// its proportional share of the pages it shares with others, and the bytes it has
+// written (to files, pipes, terminals and sockets alike).
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +17,7 @@ struct ProcessUsage {
     long wakeUps = 0;
     long residentKiB = 0;
     long proportionalKiB = 0;
+    long writtenBytes = 0;
 };
 
 // The value of a "Name:   value" line of a /proc file; 0 when there is none.
@@ -40,6 +42,7 @@ inline ProcessUsage usageOf(pid_t pid) {
     }
     u.residentKiB = procField(proc / "status", "VmRSS:");
     u.proportionalKiB = procField(proc / "smaps_rollup", "Pss:");
+    u.writtenBytes = procField(proc / "io", "wchar:");
     return u;
 }
 

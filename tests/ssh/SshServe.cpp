@@ -198,23 +198,24 @@ std::vector<pid_t> ServeProcess::intros() const {
 
 std::vector<std::vector<pid_t>> ServeProcess::sessionsOf(const std::vector<pid_t>& clients) const {
     const ProcessTable table;
-    // Each connection's first sshd, a child of the listener, by the viewer's port.
+    // Each connection's first sshd, a child of the listener.
     std::vector<pid_t> monitors;
     for (const pid_t p : table.descendants(listener_))
         if (parentOf(p) == listener_) monitors.push_back(p);
     std::vector<pid_t> all = monitors;
     all.insert(all.end(), clients.begin(), clients.end());
     const auto connections = tcpConnections(all);
-    std::map<int, pid_t> monitorByViewerPort;
+    // Viewers may come from several addresses, so a viewer's end is its address and port.
+    std::map<std::pair<std::string, int>, pid_t> monitorByViewer;
     for (const pid_t m : monitors)
-        for (const auto& [local, remote] : connections.at(m))
-            if (local == port_) monitorByViewerPort[remote] = m;
+        for (const auto& c : connections.at(m))
+            if (c.localPort == port_) monitorByViewer[{c.remoteAddress, c.remotePort}] = m;
     std::vector<std::vector<pid_t>> sessions;
     for (const pid_t client : clients) {
         std::vector<pid_t> session;
-        for (const auto& [local, remote] : connections.at(client)) {
-            const auto m = monitorByViewerPort.find(local);
-            if (remote != port_ || m == monitorByViewerPort.end()) continue;
+        for (const auto& c : connections.at(client)) {
+            const auto m = monitorByViewer.find({c.localAddress, c.localPort});
+            if (c.remotePort != port_ || m == monitorByViewer.end()) continue;
             session = table.descendants(m->second);
             session.insert(session.begin(), m->second);
         }
@@ -226,22 +227,12 @@ std::vector<std::vector<pid_t>> ServeProcess::sessionsOf(const std::vector<pid_t
 SshViewer::SshViewer(int port, const std::vector<std::string>& options,
                      const std::vector<std::string>& command,
                      const std::vector<std::string>& environment, Watch watch) {
-    std::vector<std::string> argv = {"/usr/bin/ssh",
-                                     "-F",
-                                     "/dev/null",
-                                     "-p",
-                                     std::to_string(port),
-                                     "-o",
-                                     "StrictHostKeyChecking=no",
-                                     "-o",
-                                     "UserKnownHostsFile=/dev/null",
-                                     "-o",
-                                     "LogLevel=ERROR",
-                                     "-o",
-                                     "BatchMode=yes",
-                                     "-o",
-                                     "SendEnv=LANG LC_* COLORTERM"};
+    // The caller's options first: of two values for one option, ssh takes the first.
+    std::vector<std::string> argv = {"/usr/bin/ssh", "-F", "/dev/null"};
     argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {"-p", std::to_string(port), "-o", "StrictHostKeyChecking=no", "-o",
+                             "UserKnownHostsFile=/dev/null", "-o", "LogLevel=ERROR", "-o",
+                             "BatchMode=yes", "-o", "SendEnv=LANG LC_* COLORTERM"});
     argv.push_back("intro@127.0.0.1");
     argv.insert(argv.end(), command.begin(), command.end());
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=/root", "TERM=xterm",
