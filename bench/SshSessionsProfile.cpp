@@ -248,8 +248,16 @@ int main(int argc, char** argv) {
         loginsAtOnce = std::max(loginsAtOnce, sessions - loggedIn - ended);
         std::this_thread::sleep_for(100ms);
     }
-    // The marquee, where a session spends nearly all its time, runs from 12.95 s on.
-    std::this_thread::sleep_until(viewers.back()->started + 15s);
+    // The marquee, where a session spends nearly all its time, runs from 12.95 s after
+    // the first frame on.
+    auto lastFirstFrame = begin;
+    for (auto& v : viewers)
+        if (v->firstFrameMs >= 0)
+            lastFirstFrame =
+                std::max(lastFirstFrame, v->started + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double, std::milli>(
+                                                              v->firstFrameMs.load())));
+    std::this_thread::sleep_until(lastFirstFrame + 14s);
 
     std::vector<pid_t> clients;
     for (auto& v : viewers)
@@ -367,6 +375,16 @@ int main(int argc, char** argv) {
     const auto withinGoal = std::count_if(firstFrame.begin(), firstFrame.end(),
                                           [](double ms) { return ms < firstFrameGoal; });
     line("time to the first frame (ms)", firstFrame, "%9.0f");
+    // The same for the first and the last quarter of the arrivals: whether the start slows
+    // as the sessions already in take the machine.
+    for (const bool last : {false, true}) {
+        std::vector<double> quarter;
+        const std::size_t n = viewers.size() / 4;
+        for (std::size_t i = last ? viewers.size() - n : 0; i < (last ? viewers.size() : n); ++i)
+            if (viewers[i]->firstFrameMs >= 0) quarter.push_back(viewers[i]->firstFrameMs);
+        line(last ? "  the last quarter of arrivals" : "  the first quarter of arrivals", quarter,
+             "%9.0f");
+    }
     std::printf("%-56s %9ld of %zu\n", "first frames within 300 ms", long(withinGoal),
                 firstFrame.size());
     for (int k = 0; k < parts; ++k)

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -48,22 +49,33 @@ PtyProcess::PtyProcess(const std::vector<std::string>& argv,
     if (::pipe2(stop_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     std::vector<std::string> args = argv, env = environment;
     const auto argp = pointers(args), envp = pointers(env);
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork");
-    if (pid_ == 0) {
-        // Only async-signal-safe calls until exec.
-        ::setsid();
-        if (::ioctl(slave_, TIOCSCTTY, 0) != 0) _exit(126);
-        for (int fd = 0; fd < 3; ++fd)
-            ::dup2(slave_, fd);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGCHLD})
-            ::signal(sig, SIG_DFL);
-        ::execve(argp[0], argp.data(), envp.data());
-        _exit(127);
-    }
+    // Spawned rather than forked: a fork copies the page tables of this process, which in
+    // a profile of thousands of viewers took tens of milliseconds a viewer. The child
+    // leads a session of its own; opening the terminal's side then makes it the session's
+    // controlling terminal, and it becomes the standard handles.
+    char slaveName[64];
+    if (::ptsname_r(master_, slaveName, sizeof slaveName) != 0) throw std::runtime_error("ptsname");
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 0, slaveName, O_RDWR, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    ::posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    ::posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGCHLD})
+        sigaddset(&defaults, sig);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setflags(&attributes,
+                               POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const int error =
+        ::posix_spawn(&pid_, argp[0], &actions, &attributes, argp.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    if (error != 0) throw std::runtime_error("cannot run " + argv[0] + ": " + std::strerror(error));
     reader_ = std::thread([this] { readAll(); });
 }
 
