@@ -50,7 +50,8 @@ const char* const partNames[parts] = {"the intro", "sshd, the root monitor",
 
 struct Viewer {
     Clock::time_point started;
-    double forkMs = 0;  // how long starting ssh took the rig
+    double forkMs = 0;                // how long starting ssh took the rig
+    std::atomic<double> loginMs{-1};  // when ssh said it had logged in
     std::atomic<double> firstFrameMs{-1};
     std::unique_ptr<oxu::test::SshViewer> ssh;
     pid_t pids[parts] = {};
@@ -222,10 +223,16 @@ int main(int argc, char** argv) {
             "127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
         v->started = Clock::now();
         v->ssh = std::make_unique<oxu::test::SshViewer>(
-            server.port(), std::vector<std::string>{"-b", from}, std::vector<std::string>{},
-            std::vector<std::string>{}, [self, &picture](const oxu::test::XtermScreen& s) {
-                if (self->firstFrameMs < 0 && oxu::test::showsPicture(s, picture))
-                    self->firstFrameMs = 1000 * seconds(Clock::now() - self->started);
+            server.port(), std::vector<std::string>{"-b", from, "-o", "LogLevel=VERBOSE"},
+            std::vector<std::string>{}, std::vector<std::string>{},
+            [self, &picture](const oxu::test::XtermScreen& s) {
+                if (self->firstFrameMs >= 0) return;
+                const double now = 1000 * seconds(Clock::now() - self->started);
+                // ssh's line once the server has let it in, until the intro clears it.
+                for (int row = 1; row <= 25 && self->loginMs < 0; ++row)
+                    if (s.row(row).find(U"Authenticated to") != std::u32string::npos)
+                        self->loginMs = now;
+                if (oxu::test::showsPicture(s, picture)) self->firstFrameMs = now;
             });
         v->forkMs = 1000 * seconds(Clock::now() - v->started);
         viewers.push_back(std::move(v));
@@ -375,6 +382,14 @@ int main(int argc, char** argv) {
     const auto withinGoal = std::count_if(firstFrame.begin(), firstFrame.end(),
                                           [](double ms) { return ms < firstFrameGoal; });
     line("time to the first frame (ms)", firstFrame, "%9.0f");
+    std::vector<double> login, afterLogin;
+    for (const auto& v : viewers)
+        if (v->loginMs >= 0 && v->firstFrameMs >= 0) {
+            login.push_back(v->loginMs);
+            afterLogin.push_back(v->firstFrameMs - v->loginMs);
+        }
+    line("  of which to the login (ms)", login, "%9.0f");
+    line("  and from the login (ms)", afterLogin, "%9.0f");
     // The same for the first and the last quarter of the arrivals: whether the start slows
     // as the sessions already in take the machine.
     for (const bool last : {false, true}) {

@@ -155,12 +155,18 @@ std::optional<int> PtyProcess::waitEnd(Clock::duration limit) {
     return status_;
 }
 
-ServeProcess::ServeProcess(const ServeOptions& options) {
+ServeProcess::ServeProcess(const ServeOptions& options, const fs::path& hostKeys) {
     std::string name = (fs::temp_directory_path() / "oxu-serve-XXXXXX").string();
     if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp");
     // The account serve makes reaches the state folder through this one.
     fs::permissions(name, fs::perms(0755));
     state_ = fs::path(name) / "state";
+    if (!hostKeys.empty()) {
+        fs::create_directories(state_ / "keys");
+        fs::permissions(state_, fs::perms(0755));
+        fs::permissions(state_ / "keys", fs::perms(0700));
+        fs::copy(hostKeys, state_ / "keys", fs::copy_options::recursive);
+    }
     // A port found free may be taken before sshd binds it; then serve says so and ends,
     // and another port is tried.
     for (int attempt = 0; attempt < 5; ++attempt) {
