@@ -42,6 +42,7 @@ constexpr double cpuGoal = 0.1;           // % of one core, a session in all
 constexpr double memoryGoal = 4.0;        // MiB a session, proportional set size in all
 constexpr double firstFrameGoal = 300;    // ms from the start of ssh
 constexpr double firstFrameShare = 0.99;  // of the sessions
+constexpr int lateViewers = 20;           // one at a time once all sessions are in
 
 // The processes of one session on the server.
 enum Part { intro, monitor, network, wrapper, parts };
@@ -197,26 +198,17 @@ int main(int argc, char** argv) {
                 ::sysconf(_SC_NPROCESSORS_ONLN),
                 double(oxu::bench::procField("/proc/meminfo", "MemTotal:")) / (1024.0 * 1024.0),
                 idleMachine.usedGiB, load);
-    oxu::test::ServeProcess server({OXU_SERVE_SCRIPT,
-                                    OXU_INTRO_PATH,
-                                    OXU_PICTURE_PATH,
-                                    {"--seats", std::to_string(sessions), "--limit", "86400"}});
+    oxu::test::ServeProcess server(
+        {OXU_SERVE_SCRIPT,
+         OXU_INTRO_PATH,
+         OXU_PICTURE_PATH,
+         {"--seats", std::to_string(sessions + lateViewers), "--limit", "86400"}});
     std::printf("%d sessions on 127.0.0.1 port %d, %.0f a second\n", sessions, server.port(), rate);
     std::fflush(stdout);
     const std::string accepted = "Accepted none for intro from ";
 
-    std::vector<std::unique_ptr<Viewer>> viewers;
-    int loginsAtOnce = 0;  // the most connections that had not logged in yet, at once
-    const auto begin = Clock::now();
-    for (int i = 0; i < sessions; ++i) {
-        const auto due = begin + std::chrono::duration_cast<Clock::duration>(
-                                     std::chrono::duration<double>(i / rate));
-        for (;;) {
-            const int loggedIn = count(server.process().transcript(), accepted);
-            loginsAtOnce = std::max(loginsAtOnce, i - loggedIn);
-            if (Clock::now() >= due) break;
-            std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), 20ms));
-        }
+    // Viewer `i`, from 127.1.x.y.
+    auto startViewer = [&](int i) {
         auto v = std::make_unique<Viewer>();
         Viewer* self = v.get();
         const std::string from =
@@ -235,7 +227,21 @@ int main(int argc, char** argv) {
                 if (oxu::test::showsPicture(s, picture)) self->firstFrameMs = now;
             });
         v->forkMs = 1000 * seconds(Clock::now() - v->started);
-        viewers.push_back(std::move(v));
+        return v;
+    };
+    std::vector<std::unique_ptr<Viewer>> viewers;
+    int loginsAtOnce = 0;  // the most connections that had not logged in yet, at once
+    const auto begin = Clock::now();
+    for (int i = 0; i < sessions; ++i) {
+        const auto due = begin + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(i / rate));
+        for (;;) {
+            const int loggedIn = count(server.process().transcript(), accepted);
+            loginsAtOnce = std::max(loginsAtOnce, i - loggedIn);
+            if (Clock::now() >= due) break;
+            std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), 20ms));
+        }
+        viewers.push_back(startViewer(i));
     }
     const double arriving = seconds(Clock::now() - begin);
     const MachineUsage arrived = machineUsage();
@@ -309,6 +315,19 @@ int main(int argc, char** argv) {
     const Total serverAfter = totalOf(serverSide), rigAfter = totalOf(rigSide);
     const MachineUsage machineAfter = machineUsage();
 
+    // A few more viewers, one at a time, with all the sessions in: whether it is the
+    // sessions already running or the others arriving at once that slow a start.
+    std::vector<std::unique_ptr<Viewer>> late;
+    for (int i = 0; i < lateViewers; ++i) {
+        late.push_back(startViewer(sessions + i));
+        for (const auto end = Clock::now() + 10s; late.back()->firstFrameMs < 0 &&
+                                                  !late.back()->ssh->process().waitEnd(0s) &&
+                                                  Clock::now() < end;)
+            std::this_thread::sleep_for(10ms);
+    }
+
+    for (auto& v : late)
+        v->ssh->process().type("\x1b");
     for (auto& v : viewers)
         v->ssh->process().type("\x1b");
     int clean = 0;
@@ -318,7 +337,7 @@ int main(int argc, char** argv) {
     }
 
     std::vector<double> firstFrame, forks, cpu[parts], pss[parts], cpuAll, pssAll, rssIntro,
-        rssSshd, wire, wakeUps[parts];
+        rssSshd, wire, wakeUps[parts], waited[parts];
     int drawn = 0, found = 0;
     if (each)
         std::printf("%7s %9s %9s %9s %9s %9s %9s\n", "session", "1st frame", "intro %", "sshd %",
@@ -336,7 +355,10 @@ int main(int argc, char** argv) {
         for (int k = 0; k < parts; ++k) {
             cpu[k].push_back(100 * (v.after[k].cpu - v.before[k].cpu) / measured);
             pss[k].push_back(double(v.after[k].proportionalKiB) / 1024);
-            wakeUps[k].push_back(double(v.after[k].wakeUps - v.before[k].wakeUps) / measured);
+            const long wokeUp = v.after[k].wakeUps - v.before[k].wakeUps;
+            wakeUps[k].push_back(double(wokeUp) / measured);
+            waited[k].push_back(1e6 * (v.after[k].waitedForCpu - v.before[k].waitedForCpu) /
+                                double(std::max(1L, wokeUp)));
             all += cpu[k].back();
             allPss += pss[k].back();
         }
@@ -379,6 +401,9 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     };
+    std::vector<double> lateFirstFrames;
+    for (const auto& v : late)
+        if (v->firstFrameMs >= 0) lateFirstFrames.push_back(v->firstFrameMs);
     const auto withinGoal = std::count_if(firstFrame.begin(), firstFrame.end(),
                                           [](double ms) { return ms < firstFrameGoal; });
     line("time to the first frame (ms)", firstFrame, "%9.0f");
@@ -402,11 +427,16 @@ int main(int argc, char** argv) {
     }
     std::printf("%-56s %9ld of %zu\n", "first frames within 300 ms", long(withinGoal),
                 firstFrame.size());
+    line("  " + std::to_string(late.size()) + " more, one at a time, all sessions in (ms)",
+         lateFirstFrames, "%9.0f");
     for (int k = 0; k < parts; ++k)
         line(std::string("processor, ") + partNames[k] + " (% of a core)", cpu[k], "%9.4f");
     line("processor, in all (% of a core)", cpuAll, "%9.4f");
     for (const int k : {intro, network})
         line(std::string("wake-ups a second, ") + partNames[k], wakeUps[k], "%9.1f");
+    for (const int k : {intro, network})
+        line(std::string("waiting for a processor, ") + partNames[k] + " (us a wake-up)", waited[k],
+             "%9.0f");
     for (int k = 0; k < parts; ++k)
         line(std::string("proportional memory, ") + partNames[k] + " (MiB)", pss[k], "%9.2f");
     line("proportional memory, in all (MiB)", pssAll, "%9.2f");
