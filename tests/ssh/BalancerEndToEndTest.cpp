@@ -100,18 +100,27 @@ std::optional<std::string> firstLine(int s, Clock::duration limit) {
 class Balancer {
   public:
     Balancer(const fs::path& dir, const std::vector<std::pair<std::string, int>>& instances)
-        : socket_(dir / "haproxy.sock"), port_(oxu::test::freePort()) {
+        : socket_(dir / "haproxy.sock") {
         const fs::path list = dir / "instances.cfg";
         std::ofstream out(list);
         out << "backend instances\n";
         for (const auto& [name, port] : instances)
             out << "    server " << name << " 127.0.0.1:" << port << "\n";
         out.close();
-        process_ = std::make_unique<PtyProcess>(
-            std::vector<std::string>{haproxy, "-db", "-f", OXU_HAPROXY_CONFIG, "-f", list.string()},
-            std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
-                                     "OXU_VIEWERS=127.0.0.1:" + std::to_string(port_),
-                                     "OXU_HAPROXY_SOCKET=" + socket_.string()});
+        // A port found free may be taken before HAProxy binds it; then it ends, and
+        // another is tried. It is ready once its socket answers.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port_ = oxu::test::freePort();
+            process_ = std::make_unique<PtyProcess>(
+                std::vector<std::string>{haproxy, "-db", "-f", OXU_HAPROXY_CONFIG, "-f",
+                                         list.string()},
+                std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+                                         "OXU_VIEWERS=127.0.0.1:" + std::to_string(port_),
+                                         "OXU_HAPROXY_SOCKET=" + socket_.string()});
+            if (waitFor([&] { return !states().empty() || process_->waitEnd(0s); }, 30s) &&
+                !process_->waitEnd(0s))
+                return;
+        }
     }
 
     int port() const { return port_; }
@@ -167,7 +176,7 @@ class Balancer {
 
   private:
     fs::path socket_;
-    int port_;
+    int port_ = 0;
     std::unique_ptr<PtyProcess> process_;
 };
 
