@@ -391,13 +391,13 @@ int main(int argc, char** argv) {
         "arrivals: %d in %.1f s; at most %d logins under way at once; sshd refused %d "
         "past MaxStartups and %d past PerSourceMaxStartups\n",
         sessions, arriving, loginsAtOnce, pastStartups, pastPerSource);
-    std::printf("%-56s %9s %9s %9s\n", "per session", "median", "95%", "max");
+    std::printf("%-68s %9s %9s %9s\n", "per session", "median", "95%", "max");
     auto line = [](const std::string& what, const std::vector<double>& v, const char* format) {
         const Summary s = summarise(v);
-        std::printf("%-56s ", what.c_str());
+        std::printf("%-68s", what.c_str());
         for (const double x : {s.median, s.p95, s.max}) {
-            std::printf(format, x);
             std::printf(" ");
+            std::printf(format, x);
         }
         std::printf("\n");
     };
@@ -425,7 +425,7 @@ int main(int argc, char** argv) {
         line(last ? "  the last quarter of arrivals" : "  the first quarter of arrivals", quarter,
              "%9.0f");
     }
-    std::printf("%-56s %9ld of %zu\n", "first frames within 300 ms", long(withinGoal),
+    std::printf("%-68s %9ld of %zu\n", "first frames within 300 ms", long(withinGoal),
                 firstFrame.size());
     line("  " + std::to_string(late.size()) + " more, one at a time, all sessions in (ms)",
          lateFirstFrames, "%9.0f");
