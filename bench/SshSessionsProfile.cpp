@@ -3,10 +3,11 @@
 // (127.1.x.y, all of them the loopback) and on a pseudo-terminal of its own that answers
 // like xterm. Once every session is in the marquee, each is measured for a while: the
 // processor time of the intro, of its two sshd processes and of `timeout` (nanoseconds,
-// from /proc/PID/schedstat), their proportional memory (Pss of smaps_rollup), the bytes a
-// second on the wire; then Esc to all. Besides: the time from the start of `ssh` to the
-// first frame, the logins under way at once, what sshd refused, and the machine's total.
-// Needs root (serve does).
+// from /proc/PID/schedstat) and the time they waited for a processor, their proportional
+// memory (Pss of smaps_rollup), the bytes a second on the wire; then twenty viewers more
+// one at a time, and Esc to all. Besides: the time from the start of `ssh` to the login
+// and to the first frame, the logins under way at once, what sshd refused, and the
+// totals of the server, of the viewers' side and of the machine. Needs root (serve does).
 //   ssh_sessions_profile [--sessions N] [--rate PER_SECOND] [--window SECONDS] [--each]
 // --each prints a line per session besides the summary. Exits 1 when a goal is missed:
 // every session draws and ends cleanly, 99% of first frames within 300 ms, each session
