@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -51,22 +52,33 @@ PtyProcess::PtyProcess(const std::vector<std::string>& argv,
     if (::pipe2(stop_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     std::vector<std::string> args = argv, env = environment;
     const auto argp = pointers(args), envp = pointers(env);
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork");
-    if (pid_ == 0) {
-        // Only async-signal-safe calls until exec.
-        ::setsid();
-        if (::ioctl(slave_, TIOCSCTTY, 0) != 0) _exit(126);
-        for (int fd = 0; fd < 3; ++fd)
-            ::dup2(slave_, fd);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGCHLD})
-            ::signal(sig, SIG_DFL);
-        ::execve(argp[0], argp.data(), envp.data());
-        _exit(127);
-    }
+    // Spawned rather than forked: a fork copies the page tables of this process, which in
+    // a profile of thousands of viewers took tens of milliseconds a viewer. The child
+    // leads a session of its own; opening the terminal's side then makes it the session's
+    // controlling terminal, and it becomes the standard handles.
+    char slaveName[64];
+    if (::ptsname_r(master_, slaveName, sizeof slaveName) != 0) throw std::runtime_error("ptsname");
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 0, slaveName, O_RDWR, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    ::posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    ::posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGCHLD})
+        sigaddset(&defaults, sig);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setflags(&attributes,
+                               POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const int error =
+        ::posix_spawn(&pid_, argp[0], &actions, &attributes, argp.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    if (error != 0) throw std::runtime_error("cannot run " + argv[0] + ": " + std::strerror(error));
     reader_ = std::thread([this] { readAll(); });
 }
 
@@ -225,7 +237,7 @@ std::optional<int> PipeProcess::waitEnd(Clock::duration limit) {
     return status_;
 }
 
-ServeProcess::ServeProcess(const ServeOptions& options) {
+ServeProcess::ServeProcess(const ServeOptions& options, const fs::path& hostKeys) {
     if (options.state.empty()) {
         std::string name = (fs::temp_directory_path() / "oxu-serve-XXXXXX").string();
         if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp");
@@ -235,6 +247,12 @@ ServeProcess::ServeProcess(const ServeOptions& options) {
     } else {
         state_ = options.state;
         ownState_ = false;
+    }
+    if (!hostKeys.empty()) {
+        fs::create_directories(state_ / "keys");
+        fs::permissions(state_, fs::perms(0755));
+        fs::permissions(state_ / "keys", fs::perms(0700));
+        fs::copy(hostKeys, state_ / "keys", fs::copy_options::recursive);
     }
     // A port found free may be taken before sshd binds it; then serve says so and ends,
     // and another port is tried.
@@ -290,23 +308,24 @@ std::vector<pid_t> ServeProcess::intros() const {
 
 std::vector<std::vector<pid_t>> ServeProcess::sessionsOf(const std::vector<pid_t>& clients) const {
     const ProcessTable table;
-    // Each connection's first sshd, a child of the listener, by the viewer's port.
+    // Each connection's first sshd, a child of the listener.
     std::vector<pid_t> monitors;
     for (const pid_t p : table.descendants(listener_))
         if (parentOf(p) == listener_) monitors.push_back(p);
     std::vector<pid_t> all = monitors;
     all.insert(all.end(), clients.begin(), clients.end());
     const auto connections = tcpConnections(all);
-    std::map<int, pid_t> monitorByViewerPort;
+    // Viewers may come from several addresses, so a viewer's end is its address and port.
+    std::map<std::pair<std::string, int>, pid_t> monitorByViewer;
     for (const pid_t m : monitors)
-        for (const auto& [local, remote] : connections.at(m))
-            if (local == port_) monitorByViewerPort[remote] = m;
+        for (const auto& c : connections.at(m))
+            if (c.localPort == port_) monitorByViewer[{c.remoteAddress, c.remotePort}] = m;
     std::vector<std::vector<pid_t>> sessions;
     for (const pid_t client : clients) {
         std::vector<pid_t> session;
-        for (const auto& [local, remote] : connections.at(client)) {
-            const auto m = monitorByViewerPort.find(local);
-            if (remote != port_ || m == monitorByViewerPort.end()) continue;
+        for (const auto& c : connections.at(client)) {
+            const auto m = monitorByViewer.find({c.localAddress, c.localPort});
+            if (c.remotePort != port_ || m == monitorByViewer.end()) continue;
             session = table.descendants(m->second);
             session.insert(session.begin(), m->second);
         }
@@ -318,22 +337,12 @@ std::vector<std::vector<pid_t>> ServeProcess::sessionsOf(const std::vector<pid_t
 SshViewer::SshViewer(int port, const std::vector<std::string>& options,
                      const std::vector<std::string>& command,
                      const std::vector<std::string>& environment, Watch watch) {
-    std::vector<std::string> argv = {"/usr/bin/ssh",
-                                     "-F",
-                                     "/dev/null",
-                                     "-p",
-                                     std::to_string(port),
-                                     "-o",
-                                     "StrictHostKeyChecking=no",
-                                     "-o",
-                                     "UserKnownHostsFile=/dev/null",
-                                     "-o",
-                                     "LogLevel=ERROR",
-                                     "-o",
-                                     "BatchMode=yes",
-                                     "-o",
-                                     "SendEnv=LANG LC_* COLORTERM"};
+    // The caller's options first: of two values for one option, ssh takes the first.
+    std::vector<std::string> argv = {"/usr/bin/ssh", "-F", "/dev/null"};
     argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {"-p", std::to_string(port), "-o", "StrictHostKeyChecking=no", "-o",
+                             "UserKnownHostsFile=/dev/null", "-o", "LogLevel=ERROR", "-o",
+                             "BatchMode=yes", "-o", "SendEnv=LANG LC_* COLORTERM"});
     argv.push_back("intro@127.0.0.1");
     argv.insert(argv.end(), command.begin(), command.end());
     // The environment given, and of the usual one what it does not set.

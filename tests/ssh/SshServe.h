@@ -104,7 +104,8 @@ struct ServeOptions {
 // viewers once constructed; stopped by SIGTERM at the end if it still runs.
 class ServeProcess {
   public:
-    explicit ServeProcess(const ServeOptions& options);
+    // `hostKeys`: a state folder's keys/ to start with, else serve makes its own.
+    explicit ServeProcess(const ServeOptions& options, const std::filesystem::path& hostKeys = {});
     ~ServeProcess();
 
     int port() const { return port_; }
@@ -132,8 +133,8 @@ class ServeProcess {
 };
 
 // An `ssh` client on a pseudo-terminal of 80 x 25 that answers like xterm (TERM=xterm,
-// a UTF-8 locale), given its options and the command it asks for; `watch` looks at the
-// screen after each piece of output.
+// a UTF-8 locale), given its options (which win over its own) and the command it asks
+// for; `watch` looks at the screen after each piece of output.
 class SshViewer {
   public:
     using Watch = std::function<void(const XtermScreen&)>;
