@@ -57,7 +57,7 @@ struct Seats {
 std::unique_ptr<PtyProcess> session(const Seats& seats, int terminal) {
     return std::make_unique<PtyProcess>(
         std::vector<std::string>{"/bin/sh", OXU_SESSION_SCRIPT, OXU_BUILD_DIR, "60",
-                                 seats.dir.string(), std::to_string(seatCount)},
+                                 seats.dir.string(), std::to_string(seatCount), "/dev/null"},
         std::vector<std::string>{"PATH=/usr/bin:/bin", "TERM=xterm",
                                  "SSH_TTY=/dev/pts/" + std::to_string(terminal)});
 }
