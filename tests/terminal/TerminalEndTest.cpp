@@ -123,14 +123,12 @@ TEST(TerminalEnd, AWindowTooSmallForTheScreenIsSaidOnce) {
     };
     const Case cases[] = {
         {{80, 24},
-         "oxu-intro: the terminal showed 24 of the intro's 25 rows; a window of 80 x 25 or "
-         "larger shows them all\n"},
+         "oxu-intro: the terminal showed 24 of 25 rows; a window of 80 x 25 shows them all\n"},
         {{70, 30},
-         "oxu-intro: the terminal showed 70 of the intro's 80 columns; a window of 80 x 25 or "
-         "larger shows them all\n"},
+         "oxu-intro: the terminal showed 70 of 80 columns; a window of 80 x 25 shows them all\n"},
         {{70, 20},
-         "oxu-intro: the terminal showed 70 of the intro's 80 columns and 20 of its 25 rows; a "
-         "window of 80 x 25 or larger shows them all\n"},
+         "oxu-intro: the terminal showed 70 of 80 columns and 20 of 25 rows; a window of 80 x 25 "
+         "shows them all\n"},
         {{80, 25}, nullptr},
         {{200, 60}, nullptr},
     };

@@ -11,16 +11,15 @@ std::optional<std::string> windowNotice(TerminalSize window, TerminalSize screen
     if (window.holds(screen)) return std::nullopt;
     std::string shown;
     if (window.columns < screen.columns)
-        shown = std::to_string(window.columns) + " of the intro's " +
-                std::to_string(screen.columns) + " columns";
+        shown =
+            std::to_string(window.columns) + " of " + std::to_string(screen.columns) + " columns";
     if (window.rows < screen.rows) {
         if (!shown.empty()) shown += " and ";
-        shown += std::to_string(window.rows) + " of " + (shown.empty() ? "the intro's " : "its ") +
-                 std::to_string(screen.rows) + " rows";
+        shown += std::to_string(window.rows) + " of " + std::to_string(screen.rows) + " rows";
     }
     return "oxu-intro: the terminal showed " + shown + "; a window of " +
            std::to_string(screen.columns) + " x " + std::to_string(screen.rows) +
-           " or larger shows them all\n";
+           " shows them all\n";
 }
 
 }  // namespace oxu::platform::terminal
