@@ -427,25 +427,24 @@ TEST(TerminalCaps, TheTriesAreDrawnOnTheAlternateScreen) {
     EXPECT_EQ(capabilityQuery(d).find("\x1b[?1049"), std::string::npos);
 }
 
-// A window smaller than the screen is asked to grow to it (keeping a larger side), with
-// its size reported before and after. It is given back its size at the end unless the
-// reports showed that it kept it: tmux reports rows and columns the wrong way round,
-// the same both times.
+// A window smaller than the screen is asked to grow to it, keeping a larger side, the
+// Linux console's (whose display mode sets its size) excepted; the end is to give it its
+// size back.
 TEST(TerminalCaps, AWindowSmallerThanTheScreenIsAskedToGrow) {
     struct Case {
         const char* name;
         TerminalSize window;
         bool linuxConsole;
-        const char* asked;  // nullptr: nothing
+        std::optional<TerminalSize> asked;
     };
     const Case cases[] = {
-        {"80 x 24", {80, 24}, false, "\x1b[18t\x1b[8;25;80t\x1b[18t\x1b[c"},
-        {"120 x 24", {120, 24}, false, "\x1b[18t\x1b[8;25;120t\x1b[18t\x1b[c"},
-        {"70 x 30", {70, 30}, false, "\x1b[18t\x1b[8;30;80t\x1b[18t\x1b[c"},
-        {"80 x 25", {80, 25}, false, nullptr},
-        {"200 x 60", {200, 60}, false, nullptr},
-        {"of no known size", {0, 0}, false, nullptr},
-        {"the Linux console at 80 x 24", {80, 24}, true, nullptr},
+        {"80 x 24", {80, 24}, false, TerminalSize{80, 25}},
+        {"120 x 24", {120, 24}, false, TerminalSize{120, 25}},
+        {"70 x 30", {70, 30}, false, TerminalSize{80, 30}},
+        {"80 x 25", {80, 25}, false, std::nullopt},
+        {"200 x 60", {200, 60}, false, std::nullopt},
+        {"of no known size", {0, 0}, false, std::nullopt},
+        {"the Linux console at 80 x 24", {80, 24}, true, std::nullopt},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -454,32 +453,18 @@ TEST(TerminalCaps, AWindowSmallerThanTheScreenIsAskedToGrow) {
         d.screen = {80, 25};
         d.linuxConsole = k.linuxConsole;
         const std::string q = capabilityQuery(d);
-        EXPECT_EQ(growsWindow(d), k.asked != nullptr);
+        const auto resize =
+            decideCaps(d, parseReplies(deviceAttributes, true), std::nullopt).windowResize;
         if (k.asked) {
-            EXPECT_TRUE(q.ends_with(k.asked)) << q.substr(q.size() - 30);
+            const std::string request = "\x1b[8;" + std::to_string(k.asked->rows) + ";" +
+                                        std::to_string(k.asked->columns) + "t";
+            EXPECT_TRUE(q.ends_with(request + "\x1b[c")) << q.substr(q.size() - 30);
+            EXPECT_EQ(resize, (WindowResize{k.window, *k.asked}));
         } else {
             EXPECT_EQ(q.find("t"), q.npos);
+            EXPECT_FALSE(resize);
         }
     }
-    TerminalDescription d;
-    d.window = {80, 24};
-    d.screen = {80, 25};
-    const std::optional<WindowResize> given{{{80, 24}, {80, 25}}};
-    const std::pair<std::string, std::optional<WindowResize>> replies[] = {
-        {"\x1b[8;24;80t\x1b[8;25;80t", given},         // grew (xterm, VTE, rxvt-unicode)
-        {"\x1b[8;80;24t\x1b[8;80;24t", std::nullopt},  // kept its size (tmux)
-        {"\x1b[8;24;80t\x1b[8;24;80t", std::nullopt},  // kept its size
-        {"", given},                                   // no reports (st, xterm by default)
-        {"\x1b[8;24;80t", given},                      // one report: not known
-        {"\x1b[8;24;80t\x1b[8;99999;80t", given},      // a report of no size
-    };
-    for (const auto& [sizes, resize] : replies) {
-        const QueryReplies r = parseReplies("\x1b[1;1R" + sizes + deviceAttributes, true);
-        EXPECT_EQ(decideCaps(d, r, std::nullopt).windowResize, resize) << sizes;
-        EXPECT_EQ(r.otherBytes.empty(), sizes.find("99999") == sizes.npos) << "reports are no keys";
-    }
-    d.window = {100, 40};
-    EXPECT_FALSE(decideCaps(d, parseReplies(deviceAttributes, true), std::nullopt).windowResize);
 }
 
 // The round's last reply is watched for a byte at a time, wherever the reads split it,

@@ -100,17 +100,35 @@ TEST(TerminalEnd, EveryEndLeavesTheCursorOnAFreshLineBelowThePicture) {
 }
 
 // A window that the start's round asked to grow is asked back to its size by every end,
-// last, once the cursor is on its fresh line; after a stop it is asked to grow again.
+// last, once the cursor is on its fresh line: where it grew, and where it has not grown
+// yet (the terminal may still grow it); not where it was given another size since. After
+// a stop it is asked to grow again.
 TEST(TerminalEnd, AWindowAskedToGrowIsGivenItsSizeBack) {
-    TerminalCaps caps;
-    caps.windowResize = WindowResize{{80, 24}, {80, 25}};
-    TerminalSession session(caps);
-    session.update(picture());
+    struct Case {
+        const char* name;
+        std::optional<TerminalSize> resized;  // during the run
+        bool givenBack;
+    };
+    const Case cases[] = {
+        {"grown", TerminalSize{80, 25}, true},
+        {"not grown yet", std::nullopt, true},
+        {"made 100 x 40 since", TerminalSize{100, 40}, false},
+    };
     const ScreenSnapshot screen = picture();
-    EXPECT_TRUE(session.end(&screen).ends_with("\r\n\x1b[8;24;80t"));
-    EXPECT_TRUE(session.interruptedEnd().ends_with("\r\n\x1b[8;24;80t"));
-    EXPECT_NE(session.resume().find("\x1b[8;25;80t"), std::string::npos);
-
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TerminalCaps caps;
+        caps.rows = 24;
+        caps.windowResize = WindowResize{{80, 24}, {80, 25}};
+        TerminalSession session(caps);
+        if (k.resized) session.resize(k.resized->columns, k.resized->rows);
+        session.update(screen);
+        for (const std::string& end : {session.end(&screen), session.interruptedEnd()}) {
+            EXPECT_EQ(end.ends_with("\r\n\x1b[8;24;80t"), k.givenBack);
+            EXPECT_EQ(end.find("\x1b[8;") != std::string::npos, k.givenBack);
+        }
+        EXPECT_NE(session.resume().find("\x1b[8;25;80t"), std::string::npos);
+    }
     TerminalSession plain{TerminalCaps{}};
     for (const std::string& bytes : {plain.end(&screen), plain.interruptedEnd(), plain.resume()})
         EXPECT_EQ(bytes.find("\x1b[8;"), std::string::npos);

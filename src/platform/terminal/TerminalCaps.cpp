@@ -207,12 +207,10 @@ std::string capabilityQuery(const TerminalDescription& d) {
         q += vt::kittyKeysQuery;
     }
     if (growsWindow(d)) {
-        // The size reported before and after the request tells whether the window grew
-        // (a terminal that reports its size wrongly reports it the same both times).
+        // Whether it grows shows in the window's size (a terminal may grow its window
+        // after it has answered a size report).
         const TerminalSize grown = grownSize(d);
-        q += vt::windowSizeQuery;
         q += vt::windowResize(grown.columns, grown.rows);
-        q += vt::windowSizeQuery;
     }
     q += vt::deviceAttributesQuery;  // every terminal answers, last
     return q;
@@ -261,12 +259,8 @@ QueryReplies parseReplies(std::string_view b, bool final, std::size_t* unfinishe
             const char f = b[j];
             const std::string_view body = b.substr(i + 2, j - i - 2);
             const auto report = f == 'R' ? cursorReport(body) : std::nullopt;
-            const auto size =
-                f == 't' && body.starts_with("8;") ? cursorReport(body.substr(2)) : std::nullopt;
             if (report) {
                 r.cursorReports.push_back(*report);
-            } else if (size) {
-                r.windowSizes.push_back({size->second, size->first});
             } else if (f == 'c' && body.starts_with('?')) {
                 r.deviceAttributes = true;
             } else if (f == 'y' && body.starts_with("?2026;") && body.ends_with('$')) {
@@ -427,13 +421,8 @@ TerminalCaps decideCaps(const TerminalDescription& description, const QueryRepli
     caps.renderer.repeat = repeatSeen(description, replies);
     caps.renderer.repeatBeyondAscii = repeatBeyondAsciiSeen(description, replies);
     caps.renderer.trustGlyphWidths = glyphWidthsSeenNarrow(description, replies);
-    if (growsWindow(description)) {
-        // Given back at the end unless the window was seen to keep its size; a window
-        // that did not grow is given the size it has.
-        const auto& sizes = replies.windowSizes;
-        if (sizes.size() < 2 || sizes[0] != sizes[1])
-            caps.windowResize = WindowResize{description.window, grownSize(description)};
-    }
+    if (growsWindow(description))
+        caps.windowResize = WindowResize{description.window, grownSize(description)};
     return caps;
 }
 

@@ -4,9 +4,9 @@
 // width of glyphs that terminals may draw two cells wide and whether the repeat that
 // terminfo names works (both tried on the alternate screen, so that nothing of what the
 // primary screen shows is touched), whether a palette change takes effect (one entry set
-// and read back), synchronized output, the kitty keyboard protocol, on a window smaller
-// than the screen its growing to the screen's size, and the device attributes, which
-// every terminal answers, last. These are the pure decisions: the questions, the
+// and read back), synchronized output and the kitty keyboard protocol; it asks a window
+// smaller than the screen to grow to the screen's size; last come the device
+// attributes, which every terminal answers. These are the pure decisions: the questions, the
 // reading of the replies and the choice of the mode; TerminalProbe asks the terminal.
 #pragma once
 
@@ -73,8 +73,6 @@ struct QueryReplies {
     std::optional<std::string> probeReadBack;  // the probed entry after it was set
     std::optional<bool> synchronizedOutput;    // DEC mode 2026 known (and usable)
     bool kittyKeyboard = false;
-    // The window's size as reported, in order: before and after the request to grow.
-    std::vector<TerminalSize> windowSizes;
     bool deviceAttributes = false;  // the reply that ends the round came
     std::string otherBytes;         // bytes that were no reply: keys typed meanwhile
 };
@@ -138,7 +136,8 @@ bool glyphWidthsSeenNarrow(const TerminalDescription& description, const QueryRe
 TerminalDescription describeTerminal(const char* term, const char* colorTerm);
 
 // The window asked at the start to grow to the screen's size: the size to give back at
-// the end, and the one asked for (again after a stop and continue).
+// the end (unless the window has another size by then, which someone else chose), and
+// the one asked for (again after a stop and continue).
 struct WindowResize {
     TerminalSize from;
     TerminalSize to;
@@ -155,10 +154,9 @@ struct TerminalCaps {
     // Palette mode: the user's colours 0-16 as the terminal reported them, to put back;
     // an entry it did not report is reset.
     std::array<std::optional<std::string>, 17> savedPalette;
-    std::string typedBytes;  // input that came with the replies
-    bool answered = false;   // the terminal answered the round of queries
-    // Asked to grow; nothing also where the window's reports showed it kept its size.
-    std::optional<WindowResize> windowResize;
+    std::string typedBytes;                    // input that came with the replies
+    bool answered = false;                     // the terminal answered the round of queries
+    std::optional<WindowResize> windowResize;  // the window asked to grow
     // The colour mode setting named none of the modes, and was left out.
     bool colourSettingUnknown = false;
 };

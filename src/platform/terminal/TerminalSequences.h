@@ -61,8 +61,6 @@ inline constexpr std::string_view deviceAttributesQuery = "\x1b[c";
 std::string repeat(int count);
 
 // --- The window (xterm's window operations) ---------------------------------------------
-// The text area's size in cells: asked for, and its report "CSI 8 ; rows ; columns t".
-inline constexpr std::string_view windowSizeQuery = "\x1b[18t";
 // A request to make the text area `columns` x `rows` cells.
 std::string windowResize(int columns, int rows);
 

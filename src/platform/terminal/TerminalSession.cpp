@@ -71,8 +71,12 @@ std::string TerminalSession::belowPicture() const {
 }
 
 std::string TerminalSession::windowGiveBack() const {
-    if (!caps_.windowResize) return "";
-    return vt::windowResize(caps_.windowResize->from.columns, caps_.windowResize->from.rows);
+    const auto& asked = caps_.windowResize;
+    const TerminalSize now{caps_.columns, caps_.rows};
+    // Grown, or not yet (the terminal may still grow it): its size back. A window of
+    // another size has been given it since, by someone else.
+    if (!asked || (now != asked->from && now != asked->to)) return "";
+    return vt::windowResize(asked->from.columns, asked->from.rows);
 }
 
 std::string TerminalSession::closing(bool cursorShown) const {

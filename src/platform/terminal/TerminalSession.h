@@ -55,7 +55,8 @@ class TerminalSession {
     // The cursor to the start of a fresh line below the picture: below its last row, or
     // on a terminal no taller than it, below its bottom row, which moves the picture up.
     std::string belowPicture() const;
-    // The window's size as it was, where the start's round asked it to grow.
+    // The window's size as it was, where the start's round asked it to grow and it has
+    // the size asked for, or still the one it had.
     std::string windowGiveBack() const;
     void prepareInterruptedEnd();
 
