@@ -220,21 +220,26 @@ TEST(TerminalMachine, TheEndHandsTheScreenBackInTheTerminalsColours) {
 }
 
 // The setting that forces a colour mode, by its documented name, over what the
-// terminal's answers would choose (palette mode here).
+// terminal's answers would choose (palette mode here). Another value is left out, and
+// the end says so; an empty one is as none.
 TEST(TerminalMachine, TheColourSettingForcesTheMode) {
     struct Case {
         const char* value;
         ColourMode mode;
+        bool unknown = false;
     };
-    const Case cases[] = {{"palette", ColourMode::Palette},       {"direct", ColourMode::Direct},
-                          {"256", ColourMode::Colours256},        {"16", ColourMode::Colours16},
-                          {"monochrome", ColourMode::Monochrome}, {"sepia", ColourMode::Palette}};
+    const Case cases[] = {
+        {"palette", ColourMode::Palette},       {"direct", ColourMode::Direct},
+        {"256", ColourMode::Colours256},        {"16", ColourMode::Colours16},
+        {"monochrome", ColourMode::Monochrome}, {"sepia", ColourMode::Palette, true},
+        {"Direct", ColourMode::Palette, true},  {"", ColourMode::Palette}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.value);
         setenv("OXU_TERMINAL_COLOURS", k.value, 1);
         Pty pty;
         auto m = openOn(pty, paletteReplies() + "\x1b[?62c");
         EXPECT_EQ(m->caps().renderer.colours, k.mode);
+        EXPECT_EQ(m->endNotices(true).find("OXU_TERMINAL_COLOURS") != std::string::npos, k.unknown);
     }
     unsetenv("OXU_TERMINAL_COLOURS");
 }

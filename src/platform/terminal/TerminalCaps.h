@@ -6,8 +6,9 @@
 // primary screen shows is touched), whether a palette change takes effect (one entry set
 // and read back), synchronized output and the kitty keyboard protocol; it asks a window
 // smaller than the screen to grow to the screen's size; last come the device
-// attributes, which every terminal answers. These are the pure decisions: the questions, the
-// reading of the replies and the choice of the mode; TerminalProbe asks the terminal.
+// attributes, which every terminal answers. Here are the description (describeTerminal
+// reads the environment and terminfo) and the pure decisions: the questions, the reading
+// of the replies and the choice of the mode; TerminalProbe asks the terminal.
 #pragma once
 
 #include <array>

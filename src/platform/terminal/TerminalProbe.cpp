@@ -34,7 +34,8 @@ TerminalCaps probeTerminal(int fd, TerminalSize screen, std::chrono::millisecond
     description.window = windowSize(fd);
     description.screen = screen;
     std::optional<ColourMode> forced;
-    const char* setting = std::getenv("OXU_TERMINAL_COLOURS");
+    const char* setting = std::getenv("OXU_TERMINAL_COLOURS");  // empty: as if unset
+    if (setting && !*setting) setting = nullptr;
     if (setting) forced = colourModeFromName(setting);
     const int wakeFd = signals ? signals->wakeFd() : -1;
 
