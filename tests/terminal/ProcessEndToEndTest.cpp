@@ -405,10 +405,20 @@ TEST(ProcessEndToEnd, TheRunSaysOnStandardErrorWhatTheTerminalDidNotShow) {
             said.append(buf, std::size_t(n));
         ::close(runs[i].err[0]);
         EXPECT_EQ(said, cases[i].said);
-        const std::string bytes = runs[i].screen->transcript();
+        // The end's bytes as the terminal reads them: autowrap back on, and for the small
+        // window its size asked back, last.
+        const Terminal& t = *runs[i].screen;
         const bool small = cases[i].size.second < 25;
-        EXPECT_EQ(bytes.find("\x1b[8;25;80t") != std::string::npos, small) << "asked to grow";
-        EXPECT_EQ(bytes.ends_with("\x1b[8;24;80t"), small) << "its size given back last";
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const std::string bytes = t.transcript();
+                return small ? bytes.ends_with("\x1b[?7h\x1b[8;24;80t")
+                             : bytes.find("\x1b[?7h") != std::string::npos;
+            },
+            5s))
+            << "the end";
+        EXPECT_EQ(t.shows("\x1b[8;25;80t"), small) << "asked to grow";
+        EXPECT_EQ(t.shows("\x1b[8;"), small);
     }
 }
 

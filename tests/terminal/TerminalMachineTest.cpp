@@ -664,8 +664,16 @@ TEST(TerminalMachine, RepliesThatComeAfterASignalInTheRoundAreDropped) {
         m.reset();
         terminal.get();
         EXPECT_TRUE(sameSettings(pty.settings(), before));
-        EXPECT_EQ(pty.unreadInput(), "") << "replies left to the shell";
-        EXPECT_EQ(pty.drain(100).find("^["), std::string::npos) << "replies echoed";
+        // A mark typed now comes back echoed after the echo of anything typed before it,
+        // and stays unread behind anything left unread.
+        pty.send("#mark#");
+        std::string shown;
+        for (std::string more; shown.find("#mark#") == std::string::npos;) {
+            ASSERT_FALSE((more = pty.drain(2000)).empty()) << "no echo";
+            shown += more;
+        }
+        EXPECT_EQ(shown.find("^["), std::string::npos) << "replies echoed";
+        EXPECT_EQ(pty.unreadInput(), "#mark#") << "replies left to the shell";
     }
 }
 

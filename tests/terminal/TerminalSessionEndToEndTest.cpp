@@ -555,11 +555,16 @@ TEST(TerminalSessionEndToEnd, ASignalDuringTheRoundGivesBackWhatTheRoundChanged)
         EXPECT_TRUE(endedBy(k.signal, p.waitEnd(10s)));
         ASSERT_TRUE(waitFor([&] { return t.repliesSent(); }, 10s));
         EXPECT_TRUE(sameSettings(t.settings(), before));
+        // A mark typed now comes back echoed after all the run wrote and after the echo
+        // of anything typed before it, and stays unread behind anything left unread.
+        t.type("#mark#");
+        ASSERT_TRUE(waitFor([&] { return t.shows("#mark#"); }, 10s)) << "no echo";
+        const std::string shown = t.transcript();
+        EXPECT_EQ(shown.find("^["), std::string::npos) << "replies echoed";
         TerminalState state(kittyColours());
-        state.feed(t.transcript());
+        state.feed(shown);
         EXPECT_EQ(state.departures(), "");
-        EXPECT_EQ(t.unreadInput(), "") << "replies left to what reads the terminal next";
-        EXPECT_FALSE(waitFor([&] { return t.shows("^["); }, 50ms)) << "replies echoed";
+        EXPECT_EQ(t.unreadInput(), "#mark#") << "replies left to what reads the terminal next";
     }
 }
 

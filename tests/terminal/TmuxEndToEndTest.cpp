@@ -311,9 +311,14 @@ TEST(TmuxEndToEnd, EachWayOfEndingGivesTheTerminalBack) {
              EXPECT_TRUE(r.waitForCursorShown());
              for (const auto& row : r.screen())
                  EXPECT_EQ(row.find("zqzqzq"), std::string::npos) << "echoed: " << row;
-             // The end of the input ends the run mid-picture: the shell goes on below it.
-             EXPECT_EQ(r.cursor(), (std::pair<int, int>{24, 0}));
-             EXPECT_NE(r.row(24).find("╡ " + artworkCredit + " ╞"), std::string::npos)
+             // The end of the input ends the run mid-picture: the shell goes on below it,
+             // which moved up a row for it.
+             EXPECT_TRUE(TmuxRun::waitFor(
+                 [&] {
+                     return r.cursor() == std::pair<int, int>{24, 0} &&
+                            r.row(24).find("╡ " + artworkCredit + " ╞") != std::string::npos;
+                 },
+                 10s))
                  << r.tmux("capture-pane -p -t main");
          }},
         {"stdout", "", "> {dir}/out", "Escape",
