@@ -1,4 +1,5 @@
 // oxu-intro: the intro on the terminal it is started in.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -35,8 +36,12 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         unexpected = error.what();
     }
-    // Below what the run left on the terminal, which is given back by now.
-    std::fputs(notices.c_str(), stderr);
+    // Below what the run left on the terminal, which is given back by now; lost, as the
+    // run's texts are, where nobody reads standard error.
+    if (!notices.empty()) {
+        std::signal(SIGPIPE, SIG_IGN);
+        std::fputs(notices.c_str(), stderr);
+    }
     if (endingSignal != 0) oxu::platform::terminal::endBySignal(endingSignal);
     if (!unexpected.empty()) {
         std::fprintf(stderr, "oxu-intro: %s\n", unexpected.c_str());

@@ -332,16 +332,18 @@ TEST(ProcessEndToEnd, EverySignalThatWouldEndTheProcessGivesTheTerminalBackFirst
     }
 }
 
-// Standard output into a pipe whose reader has gone: the writes of the run's texts fail
-// (each raises SIGPIPE, which another process's SIGPIPE is not) and their bytes are
-// lost, as DOS loses them, while the run goes on to its end.
+// Standard output and standard error into a pipe whose reader has gone: the writes of
+// the run's texts, and of what it says at the end about a window of 24 rows, fail (each
+// raises SIGPIPE, which another process's SIGPIPE is not) and their bytes are lost, as
+// DOS loses them, while the run goes on to its end.
 TEST(ProcessEndToEnd, TextsToAPipeWithoutAReaderAreLostAndTheRunGoesOn) {
     Terminal screen;
+    screen.resize(80, 24);
     const termios before = screen.settings();
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
     ::close(out[0]);
-    Process run({&screen, {screen.slave(), out[1], devNull()}});
+    Process run({&screen, {screen.slave(), out[1], out[1]}});
     ::close(out[1]);
     ASSERT_TRUE(screen.waitForArtwork());
     screen.type("\x1b");  // an early Esc ends the marquee at its first poll
