@@ -344,6 +344,154 @@ TEST(TerminalCaps, TheLinuxConsoleIsAskedNothingItCannotAnswer) {
     EXPECT_EQ(direct.find("\x1b]"), direct.npos);
 }
 
+// The Linux console by each of its terminfo names, and no other terminal.
+TEST(TerminalCaps, TheLinuxConsoleIsKnownByEachOfItsNames) {
+    const std::pair<const char*, bool> cases[] = {
+        {"linux", true},  {"linux-16color", true}, {"linux-basic", true},   {"linux-m1", true},
+        {"xterm", false}, {"xterm-linux", false},  {"linuxconsole", false}, {"", false},
+    };
+    for (const auto& [term, console] : cases)
+        EXPECT_EQ(describeTerminal(term, nullptr).linuxConsole, console) << term;
+}
+
+// Glyphs go out as UTF-8 where the locale's character set is UTF-8, as LC_ALL, LC_CTYPE
+// and LANG name it in that order: an installed locale as its character set says, one
+// this machine lacks by its name in each of the spellings in use ("UTF-8", and "utf8"
+// as `locale -a` lists them).
+TEST(TerminalCaps, TheLocaleSaysWhetherGlyphsGoOutAsUtf8) {
+    struct Case {
+        const char* lcAll;  // nullptr: unset
+        const char* lcCtype;
+        const char* lang;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "C.UTF-8", true},     {nullptr, nullptr, "C.utf8", true},
+        {nullptr, nullptr, "en_US.UTF-8", true}, {nullptr, nullptr, "en_US.utf8", true},
+        {nullptr, nullptr, "xx_YY.utf8", true},  {nullptr, nullptr, "xx_YY.UTF8", true},
+        {nullptr, nullptr, "xx_YY.utf-8", true}, {nullptr, nullptr, "C", false},
+        {nullptr, nullptr, "POSIX", false},      {nullptr, nullptr, "xx_YY.ISO-8859-1", false},
+        {nullptr, nullptr, nullptr, false},      {"C", nullptr, "C.UTF-8", false},
+        {nullptr, "C.UTF-8", "C", true},         {"xx_YY.utf8", "C", "C", true},
+    };
+    const auto set = [](const char* name, const char* value) {
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    };
+    std::vector<std::pair<const char*, std::optional<std::string>>> before;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        before.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    for (const Case& k : cases) {
+        set("LC_ALL", k.lcAll);
+        set("LC_CTYPE", k.lcCtype);
+        set("LANG", k.lang);
+        EXPECT_EQ(describeTerminal("xterm", nullptr).utf8, k.utf8)
+            << "LC_ALL=" << (k.lcAll ? k.lcAll : "") << " LC_CTYPE=" << (k.lcCtype ? k.lcCtype : "")
+            << " LANG=" << (k.lang ? k.lang : "");
+    }
+    for (const auto& [name, value] : before)
+        set(name, value ? value->c_str() : nullptr);
+}
+
+// The glyph and repeat tries are drawn on the alternate screen, left right after, so
+// that the screen the user had keeps no trace of them; the cursor's place is asked
+// before. A question cut short inside it is followed by the way out.
+TEST(TerminalCaps, TheTriesAreDrawnOnTheAlternateScreen) {
+    TerminalDescription d;
+    d.utf8 = d.repeat = true;
+    const std::string q = capabilityQuery(d);
+    const auto on = q.find("\x1b[?1049h"), off = q.find("\x1b[?1049l");
+    ASSERT_NE(on, q.npos);
+    ASSERT_NE(off, q.npos);
+    EXPECT_GT(on, q.find("\x1b]4;16;?\x1b\\")) << "after the colours as found";
+    for (const char* drawn : {"\u2591", "\u263a", "-\x1b[2b", "\u2550\x1b[2b", "\x1b[H"}) {
+        const auto at = q.find(drawn);
+        EXPECT_TRUE(at > on && at < off) << drawn;
+    }
+    EXPECT_EQ(q.find("\x1b[?1049", off + 1), q.npos);
+    EXPECT_FALSE(leftOnAlternateScreen(q, 0));
+    EXPECT_FALSE(leftOnAlternateScreen(q, on + 3));
+    EXPECT_TRUE(leftOnAlternateScreen(q, on + 8));
+    EXPECT_TRUE(leftOnAlternateScreen(q, off + 7));
+    EXPECT_FALSE(leftOnAlternateScreen(q, off + 8));
+    EXPECT_FALSE(leftOnAlternateScreen(q, q.size()));
+    const QueryReplies none = parseReplies("", true);
+    EXPECT_EQ(TerminalSession::probeGiveBack(d, none, true), "\x1b[?1049l\x1b]104;1\x1b\\");
+    // Nothing is drawn where nothing is tried.
+    d.utf8 = d.repeat = false;
+    EXPECT_EQ(capabilityQuery(d).find("\x1b[?1049"), std::string::npos);
+}
+
+// A window smaller than the screen is asked to grow to it, keeping a larger side, the
+// Linux console's (whose display mode sets its size) excepted; the end is to give it its
+// size back.
+TEST(TerminalCaps, AWindowSmallerThanTheScreenIsAskedToGrow) {
+    struct Case {
+        const char* name;
+        TerminalSize window;
+        bool linuxConsole;
+        std::optional<TerminalSize> asked;
+    };
+    const Case cases[] = {
+        {"80 x 24", {80, 24}, false, TerminalSize{80, 25}},
+        {"120 x 24", {120, 24}, false, TerminalSize{120, 25}},
+        {"70 x 30", {70, 30}, false, TerminalSize{80, 30}},
+        {"80 x 25", {80, 25}, false, std::nullopt},
+        {"200 x 60", {200, 60}, false, std::nullopt},
+        {"of no known size", {0, 0}, false, std::nullopt},
+        {"the Linux console at 80 x 24", {80, 24}, true, std::nullopt},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TerminalDescription d;
+        d.window = k.window;
+        d.screen = {80, 25};
+        d.linuxConsole = k.linuxConsole;
+        const std::string q = capabilityQuery(d);
+        const auto resize =
+            decideCaps(d, parseReplies(deviceAttributes, true), std::nullopt).windowResize;
+        if (k.asked) {
+            const std::string request = "\x1b[8;" + std::to_string(k.asked->rows) + ";" +
+                                        std::to_string(k.asked->columns) + "t";
+            EXPECT_TRUE(q.ends_with(request + "\x1b[c")) << q.substr(q.size() - 30);
+            EXPECT_EQ(resize, (WindowResize{k.window, *k.asked}));
+        } else {
+            EXPECT_EQ(q.find("t"), q.npos);
+            EXPECT_FALSE(resize);
+        }
+    }
+}
+
+// The round's last reply is watched for a byte at a time, wherever the reads split it,
+// and only the device attributes' reply ends it.
+TEST(TerminalCaps, TheLastReplyIsSeenWhereverTheReadsSplitIt) {
+    const std::pair<std::string, bool> cases[] = {
+        {"\x1b[1;1R\x1b]4;1;rgb:0/0/0\x1b" + deviceAttributes, true},
+        {"\x1b[1;1R\x1b[?2026;2$y", false},
+        {"\x1b[62c", false},
+        {"\x1b[?62;1;2;6;9;15;16;17;18;21;22;28c", true},
+        {"\x1b[?6\x1b[5n", false},
+        {"\x1b\x1b[?1c", true},
+        {"x\x1b[?6\x03c", false},
+    };
+    for (const auto& [bytes, last] : cases) {
+        EXPECT_EQ(parseReplies(bytes, true).deviceAttributes, last) << bytes.substr(1);
+        for (std::size_t split = 0; split <= bytes.size(); ++split) {
+            LastReplyWatch watch;
+            for (const char b : bytes.substr(0, split))
+                watch.feed(b);
+            for (const char b : bytes.substr(split))
+                watch.feed(b);
+            EXPECT_EQ(watch.seen(), last) << bytes.substr(1) << " split at " << split;
+        }
+    }
+}
+
 // The normal end follows an update that closed its own synchronized update; only the
 // signal handlers' bytes, which may follow a write cut short, close one.
 TEST(TerminalCaps, OnlyTheInterruptedEndClosesASynchronizedUpdate) {
@@ -352,8 +500,7 @@ TEST(TerminalCaps, OnlyTheInterruptedEndClosesASynchronizedUpdate) {
     EXPECT_EQ(TerminalSession(caps).end(nullptr).find("2026"), std::string::npos);
     EXPECT_TRUE(TerminalSession(caps).interruptedEnd().starts_with("\x1b[?2026l"));
     caps.renderer.synchronizedOutput = false;
-    EXPECT_EQ(TerminalSession(caps).interruptedEnd(),
-              TerminalSession(caps).end(nullptr) + "\x1b[999;1H\r\n");
+    EXPECT_EQ(TerminalSession(caps).interruptedEnd(), TerminalSession(caps).end(nullptr));
 }
 
 }  // namespace

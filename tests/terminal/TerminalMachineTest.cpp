@@ -22,6 +22,21 @@
 namespace oxu::platform::terminal {
 namespace {
 
+// What the machine reads of the environment, the same for every test here whatever the
+// caller's (a test that asserts about another sets it itself): a terminal described as
+// xterm-256color, a UTF-8 locale, no colour mode forced.
+class StatedEnvironment : public testing::Environment {
+  public:
+    void SetUp() override {
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        for (const char* name : {"COLORTERM", "OXU_TERMINAL_COLOURS"})
+            unsetenv(name);
+    }
+};
+[[maybe_unused]] testing::Environment* const statedEnvironment =
+    testing::AddGlobalTestEnvironment(new StatedEnvironment);
+
 // A pseudo-terminal: the machine gets the slave side, the test plays the terminal on
 // the master side.
 struct Pty {
@@ -54,14 +69,31 @@ struct Pty {
         }
         return out;
     }
-    // Reads until the query's last part has come.
-    void awaitQuery() const {
+    // Reads until the query's last part has come, and returns what came.
+    std::string awaitQuery() const {
         std::string got;
         while (got.find("\x1b[c") == std::string::npos) {
             const std::string more = drain(2000);
             if (more.empty()) throw std::runtime_error("no query came");
             got += more;
         }
+        return got;
+    }
+    // The bytes typed at the terminal that nothing has read yet, a line begun included
+    // (read without line editing for a moment).
+    std::string unreadInput() const {
+        const termios saved = settings();
+        termios raw = saved;
+        raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(slave, TCSANOW, &raw);
+        std::string unread;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(slave, buf, sizeof buf)) > 0;)
+            unread.append(buf, std::size_t(n));
+        tcsetattr(slave, TCSANOW, &saved);
+        return unread;
     }
     void answerQuery(std::string_view replies) const {
         awaitQuery();
@@ -188,21 +220,26 @@ TEST(TerminalMachine, TheEndHandsTheScreenBackInTheTerminalsColours) {
 }
 
 // The setting that forces a colour mode, by its documented name, over what the
-// terminal's answers would choose (palette mode here).
+// terminal's answers would choose (palette mode here). Another value is left out, and
+// the end says so; an empty one is as none.
 TEST(TerminalMachine, TheColourSettingForcesTheMode) {
     struct Case {
         const char* value;
         ColourMode mode;
+        bool unknown = false;
     };
-    const Case cases[] = {{"palette", ColourMode::Palette},       {"direct", ColourMode::Direct},
-                          {"256", ColourMode::Colours256},        {"16", ColourMode::Colours16},
-                          {"monochrome", ColourMode::Monochrome}, {"sepia", ColourMode::Palette}};
+    const Case cases[] = {
+        {"palette", ColourMode::Palette},       {"direct", ColourMode::Direct},
+        {"256", ColourMode::Colours256},        {"16", ColourMode::Colours16},
+        {"monochrome", ColourMode::Monochrome}, {"sepia", ColourMode::Palette, true},
+        {"Direct", ColourMode::Palette, true},  {"", ColourMode::Palette}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.value);
         setenv("OXU_TERMINAL_COLOURS", k.value, 1);
         Pty pty;
         auto m = openOn(pty, paletteReplies() + "\x1b[?62c");
         EXPECT_EQ(m->caps().renderer.colours, k.mode);
+        EXPECT_EQ(m->endNotices(true).find("OXU_TERMINAL_COLOURS") != std::string::npos, k.unknown);
     }
     unsetenv("OXU_TERMINAL_COLOURS");
 }
@@ -602,6 +639,73 @@ TEST(TerminalMachine, TerminateSignalDuringTheCapabilityQueryStillRestores) {
     EXPECT_THROW(idleBriefly(*m), TerminalClosed);
     m.reset();
     EXPECT_TRUE(sameSettings(pty.settings(), before));
+}
+
+// A signal that ends the run while the start's round waits for the replies: the replies
+// that come after it, a little late, are read and dropped before the terminal's settings
+// go back, so that none is left to what reads the terminal next (and none echoed).
+TEST(TerminalMachine, RepliesThatComeAfterASignalInTheRoundAreDropped) {
+    for (const int lateBy : {5, 20, 50}) {
+        SCOPED_TRACE(std::to_string(lateBy) + " ms late");
+        Pty pty;
+        const termios before = pty.settings();
+        TerminalMachineOptions o;
+        o.ttyFd = o.inputFd = o.outputFd = pty.slave;
+        auto machine =
+            std::async(std::launch::async, [o] { return std::make_unique<TerminalMachine>(o); });
+        pty.awaitQuery();
+        ::kill(::getpid(), SIGTERM);
+        auto terminal = std::async(std::launch::async, [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(lateBy));
+            pty.send("\x1b[5;10R" + paletteReplies() + "\x1b[?2026;2$y\x1b[?62;22c");
+        });
+        auto m = machine.get();
+        EXPECT_THROW(idleBriefly(*m), TerminalClosed);
+        m.reset();
+        terminal.get();
+        EXPECT_TRUE(sameSettings(pty.settings(), before));
+        // A mark typed now comes back echoed after the echo of anything typed before it,
+        // and stays unread behind anything left unread.
+        pty.send("#mark#");
+        std::string shown;
+        for (std::string more; shown.find("#mark#") == std::string::npos;) {
+            ASSERT_FALSE((more = pty.drain(2000)).empty()) << "no echo";
+            shown += more;
+        }
+        EXPECT_EQ(shown.find("^["), std::string::npos) << "replies echoed";
+        EXPECT_EQ(pty.unreadInput(), "#mark#") << "replies left to the shell";
+    }
+}
+
+// The round draws its tries on the alternate screen: what the terminal showed before
+// the run, and its cursor, are as they were once the round is over.
+TEST(TerminalMachine, TheRoundLeavesWhatTheScreenShowedAsItWas) {
+    Pty pty;
+    test::VtermTerminal vt(80, 25);
+    std::string shell;
+    for (int row = 1; row <= 25; ++row)
+        shell += "\r\nline " + std::to_string(100 + row).substr(1);
+    vt.feed(shell + "\r\n$ ");
+    const auto cursor = vt.cursor();
+    const auto rowText = [&](int row) {
+        std::string text;
+        for (int c = 0; c < 7; ++c)
+            text += vt.cell(row, c).glyph ? char(vt.cell(row, c).glyph) : ' ';
+        return text;
+    };
+    TerminalMachineOptions o;
+    o.ttyFd = o.inputFd = o.outputFd = pty.slave;
+    auto machine =
+        std::async(std::launch::async, [o] { return std::make_unique<TerminalMachine>(o); });
+    vt.feed(pty.awaitQuery());
+    pty.send("\x1b[25;3R" + paletteReplies() + "\x1b[?62;22c");
+    auto m = machine.get();
+    ASSERT_TRUE(m->caps().renderer.trustGlyphWidths) << "the glyphs were measured";
+    vt.feed(pty.drain());
+    for (int row = 0; row < 24; ++row)
+        EXPECT_EQ(rowText(row), "line " + std::to_string(100 + row + 2).substr(1)) << row;
+    EXPECT_EQ(rowText(24), "$      ");
+    EXPECT_EQ(vt.cursor(), cursor);
 }
 
 // A terminal that floods the start's round with bytes and never gives the last reply: the

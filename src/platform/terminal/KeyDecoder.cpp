@@ -424,7 +424,8 @@ void KeyDecoder::decodePending(std::vector<BiosKey>& out, bool settle) {
     std::size_t at = 0;
     while (at < pending_.size()) {
         if (skippingString_) {
-            // Up to BEL or ST (ESC \); any other ESC ends the string and is read afresh.
+            // Up to BEL, ST (ESC \) or a lone ESC, as rxvt-unicode ends its replies: the
+            // ESC ends the string whatever follows it, and is never the Esc key.
             const char b = pending_[at];
             if (b == '\a') {
                 skippingString_ = false;
@@ -433,9 +434,10 @@ void KeyDecoder::decodePending(std::vector<BiosKey>& out, bool settle) {
                 ++at;
             } else if (at + 1 < pending_.size()) {
                 skippingString_ = false;
-                if (pending_[at + 1] == '\\') at += 2;
+                at += pending_[at + 1] == '\\' ? 2 : 1;
             } else if (settle) {
                 skippingString_ = false;
+                ++at;
             } else {
                 break;
             }

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/terminal/EndNotices.h"
 #include "platform/terminal/StandardHandles.h"
+#include "platform/terminal/TerminalProbe.h"
 #include "platform/terminal/TerminalWait.h"
 
 namespace oxu::platform::terminal {
@@ -58,8 +60,8 @@ TerminalMachine::Start TerminalMachine::start(const TerminalMachineOptions& opti
                                                       s.tty ? s.tty->mode.saved() : nullptr);
     if (!s.tty) return s;
     s.tty->mode.enterRaw();
-    s.tty->caps =
-        detectCaps(options.ttyFd, options.queryTimeout, s.signals ? s.signals->wakeFd() : -1);
+    const TerminalSize screen{columnsOfTextMode(s.setup.mode), s.setup.rows};
+    s.tty->caps = probeTerminal(options.ttyFd, screen, options.queryTimeout, s.signals.get());
     if (const auto& at = s.tty->caps.cursor) {
         s.setup.cursor = {std::uint8_t(std::clamp(at->first - 1, 0, 24)),
                           std::uint8_t(std::clamp(at->second - 1, 0, 79))};
@@ -82,6 +84,7 @@ TerminalMachine::TerminalMachine(const TerminalMachineOptions& options, Start s)
     if (!tty_) return;
     try {
         caps_ = tty_->caps;
+        window_ = {caps_.columns, caps_.rows};
         session_.emplace(caps_);
         writer_.emplace(tty_->fd);
         if (signals_) signals_->setRestoreBytes(session_->interruptedEnd());
@@ -129,10 +132,12 @@ void TerminalMachine::restoreTerminal() {
     if (writer_ && session_ && !hungUp_) {
         const ScreenSnapshot screen = snapshot();
         const ScreenSnapshot* shown = textModeShown() ? &screen : nullptr;
-        const bool bySignal = signals_ && signals_->endingSignal() != 0;
-        writer_->send(bySignal ? session_->endBySignal(shown) : session_->end(shown));
+        writer_->send(session_->end(shown));
         drainOutput();
     }
+    // The replies the start's round did not wait for are read before the settings go
+    // back, which would echo them and leave them to the shell.
+    if (signals_) signals_->discardOwedReplies();
     if (tty_) tty_->mode.restore();
     signals_.reset();
 }
@@ -224,6 +229,8 @@ void TerminalMachine::handleSignals() {
         winsize ws{};
         if (::ioctl(tty_->fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
             session_->resize(ws.ws_col, ws.ws_row);
+            signals_->setRestoreBytes(session_->interruptedEnd());
+            window_ = {ws.ws_col, ws.ws_row};
             dirty_ = true;
         }
     }
@@ -244,6 +251,7 @@ void TerminalMachine::takeInput(bool knownReadable) {
         std::uint8_t buf[4096];
         const ssize_t n = ::read(tty_->fd, buf, sizeof buf);
         if (n > 0) {
+            if (signals_) signals_->noteInput({reinterpret_cast<const char*>(buf), std::size_t(n)});
             pushKeys(decoder_.feed(std::span(buf, std::size_t(n)), monotonicNow()));
             if (std::size_t(n) < sizeof buf) break;  // all there was
             continue;
@@ -286,6 +294,14 @@ void TerminalMachine::discardTypedKeys() {
         ::tcflush(tty_->fd, TCIFLUSH);
         decoder_.reset();
     }
+}
+
+std::string TerminalMachine::endNotices(bool ranToItsEnd) const {
+    if (!tty_) return "";
+    std::string notices;
+    if (caps_.colourSettingUnknown) notices += colourSettingNotice();
+    if (ranToItsEnd) notices += windowNotice(window_, caps_.screen).value_or("");
+    return notices;
 }
 
 DeviceInfo TerminalMachine::deviceInfo(StdHandle handle) {

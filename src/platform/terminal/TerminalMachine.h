@@ -55,6 +55,10 @@ class TerminalMachine : public EmulatedPc {
     const TerminalCaps& caps() const { return caps_; }
     // Whether bytes still wait for the terminal to take them.
     bool outputWaiting() const { return writer_ && writer_->waiting(); }
+    // What the run is to say on standard error once the terminal is given back, a line
+    // each: a colour setting that named no mode, and, after a run that ran to its end, a
+    // window too small for the screen.
+    std::string endNotices(bool ranToItsEnd) const;
 
     // --- Pc ---------------------------------------------------------------------------
     std::optional<BiosKey> peekKey(bool extendedFunctions) override;
@@ -135,6 +139,7 @@ class TerminalMachine : public EmulatedPc {
     DeviceInfo output_;
     KeyDecoder decoder_;
     InstalledFiles files_{installedDataDirectory()};
+    TerminalSize window_;  // the window's size as last found
     bool dirty_ = true;
     bool hungUp_ = false;
     bool restored_ = false;

@@ -67,6 +67,22 @@ std::string linuxPaletteSet(int index, Rgb colour) {
     return s;
 }
 
+std::string cursorToRow(int row) {
+    std::string s = "\x1b[";
+    s += std::to_string(row);
+    s += ";1H";
+    return s;
+}
+
+std::string windowResize(int columns, int rows) {
+    std::string s = "\x1b[8;";
+    s += std::to_string(rows);
+    s += ';';
+    s += std::to_string(columns);
+    s += 't';
+    return s;
+}
+
 std::string repeat(int count) {
     std::string s = "\x1b[";
     s += std::to_string(count);

@@ -23,6 +23,10 @@ inline constexpr std::string_view synchronizedEnd = "\x1b[?2026l";
 inline constexpr std::string_view kittyKeysPush = "\x1b[>1u";
 inline constexpr std::string_view kittyKeysPop = "\x1b[<u";
 inline constexpr std::string_view attributesReset = "\x1b[0m";
+// The alternate screen, entered with the cursor saved and left with it restored: what
+// the primary screen shows stays as it was.
+inline constexpr std::string_view alternateScreenOn = "\x1b[?1049h";
+inline constexpr std::string_view alternateScreenOff = "\x1b[?1049l";
 
 // --- The palette ------------------------------------------------------------------------
 // The colours a palette sequence reaches: 0-15, and 16 for the border where the terminal
@@ -47,13 +51,17 @@ inline constexpr std::string_view linuxPaletteReset = "\x1b]R";
 // --- Questions --------------------------------------------------------------------------
 inline constexpr std::string_view cursorPositionQuery = "\x1b[6n";
 inline constexpr std::string_view cursorHome = "\x1b[H";
-// The first column of the terminal's last row (a position past the edge stops at it).
-inline constexpr std::string_view cursorToBottomLine = "\x1b[999;1H";
+// The cursor to column 1 of `row` (from 1).
+std::string cursorToRow(int row);
 inline constexpr std::string_view synchronizedQuery = "\x1b[?2026$p";
 inline constexpr std::string_view kittyKeysQuery = "\x1b[?u";
 // Primary device attributes: every terminal answers it.
 inline constexpr std::string_view deviceAttributesQuery = "\x1b[c";
 // REP: the glyph before drawn `count` times more.
 std::string repeat(int count);
+
+// --- The window (xterm's window operations) ---------------------------------------------
+// A request to make the text area `columns` x `rows` cells.
+std::string windowResize(int columns, int rows);
 
 }  // namespace oxu::platform::terminal::vt

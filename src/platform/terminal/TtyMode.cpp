@@ -44,22 +44,23 @@ void TtyMode::restore() {
     raw_ = false;
 }
 
-bool writeAll(int fd, std::string_view bytes, int wakeFd) {
-    while (!bytes.empty()) {
-        if (endingSignalArrived()) return false;
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+std::size_t writeAll(int fd, std::string_view bytes, int wakeFd) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        if (endingSignalArrived()) break;
+        const ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
         if (n > 0) {
-            bytes.remove_prefix(std::size_t(n));
+            sent += std::size_t(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // Until there is room, or a signal comes.
             waitOnce({fd, POLLOUT, wakeFd}, std::nullopt);
         } else {
-            return false;
+            break;
         }
     }
-    return true;
+    return sent;
 }
 
 }  // namespace oxu::platform::terminal

@@ -5,6 +5,7 @@
 
 #include <termios.h>
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -30,9 +31,9 @@ class TtyMode {
     bool raw_ = false;
 };
 
-// Writes all of `bytes`, waiting while the terminal cannot take more; false when it is
-// gone (hang-up) or refuses, or once an ending signal has come (TerminalSignals, whose
-// pipe `wakeFd` wakes the wait).
-bool writeAll(int fd, std::string_view bytes, int wakeFd);
+// Writes all of `bytes`, waiting while the terminal cannot take more, and returns how
+// many went: fewer when it is gone (hang-up) or refuses, or once an ending signal has
+// come (TerminalSignals, whose pipe `wakeFd` wakes the wait).
+std::size_t writeAll(int fd, std::string_view bytes, int wakeFd);
 
 }  // namespace oxu::platform::terminal

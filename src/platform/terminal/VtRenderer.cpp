@@ -124,15 +124,16 @@ VtRenderer::Colour VtRenderer::colourOfValue(std::uint8_t egaValue) const {
     return defaultColour;
 }
 
+char32_t VtRenderer::shownGlyph(std::uint8_t glyph) const {
+    if (options_.utf8) return glyph == 0xFF ? U' ' : cp437ToUnicode(glyph);
+    return char32_t(asciiGlyph(glyph));
+}
+
 VtRenderer::Cell VtRenderer::desiredCell(std::uint8_t glyph, std::uint8_t attribute,
                                          const ScreenSnapshot& image) const {
     Cell cell;
     cell.known = true;
-    if (options_.utf8) {
-        cell.glyph = glyph == 0xFF ? U' ' : cp437ToUnicode(glyph);
-    } else {
-        cell.glyph = char32_t(asciiGlyph(glyph));
-    }
+    cell.glyph = shownGlyph(glyph);
     const CellColours colours = decodeAttribute(attribute);
     const std::uint8_t fg = colours.foreground;
     const std::uint8_t bg = colours.background;
@@ -156,9 +157,22 @@ VtRenderer::Cell VtRenderer::desiredCell(std::uint8_t glyph, std::uint8_t attrib
     }
     // At the hand-back the DOS console's grey on black is the terminal's own text.
     const std::uint8_t ink = image.palette[fg], paper = image.palette[bg];
-    if (handingBack_ && paper == 0 && (isBlank(cell) || (ink == 7 && !cell.pen.blink)))
+    if (handingBack_ &&
+        (ownBlank(cell.glyph, paper) || (paper == 0 && ink == 7 && !cell.pen.blink)))
         cell.pen = Pen{};
     return cell;
+}
+
+bool VtRenderer::handsBackBlankFrom(const ScreenSnapshot& image, int row) const {
+    for (int r = std::max(0, row); r < image.rows; ++r) {
+        for (int c = 0; c < image.columns; ++c) {
+            const TextCell* cell = image.cell(r, c);
+            if (!cell) return true;  // a page that runs past memory shows nothing more
+            const std::uint8_t paper = image.palette[decodeAttribute(cell->attribute).background];
+            if (!ownBlank(shownGlyph(cell->glyph), paper)) return false;
+        }
+    }
+    return true;
 }
 
 void VtRenderer::buildDesired(const ScreenSnapshot& image) {

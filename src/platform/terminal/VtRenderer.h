@@ -70,6 +70,10 @@ class VtRenderer {
     std::string handBack(const ScreenSnapshot& screen);
     // Whether the terminal shows its cursor after the last update.
     bool cursorShown() const { return cursorShown_ == true; }
+    // Whether the hand-back of `screen` shows nothing but the terminal's own blanks from
+    // row `row` (from 0) to the screen's last: a cursor on such a row stands on a fresh
+    // line below all that the run left.
+    bool handsBackBlankFrom(const ScreenSnapshot& screen, int row) const;
 
     // The terminal has a new size; its contents are unknown and the next update
     // redraws everything. Whatever size a terminal claims, the renderer keeps only the
@@ -118,6 +122,11 @@ class VtRenderer {
     bool clippedBelow() const { return terminalRows_ > height_; }
     void buildDesired(const ScreenSnapshot& image);
     bool looksAlike(const Cell& shown, const Cell& wanted) const;
+    // The glyph a cell's byte is drawn as.
+    char32_t shownGlyph(std::uint8_t glyph) const;
+    // At the hand-back, whether a cell in the DOS console's blank is the terminal's own
+    // (a blank on black).
+    static bool ownBlank(char32_t glyph, std::uint8_t paper) { return glyph == U' ' && paper == 0; }
     static bool isBlank(const Cell& c) { return c.glyph == ' '; }
     // A blank shows only its background, but a blank in the default colours at the
     // hand-back carries the default foreground too, which some terminals draw the
