@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         // the handlers below run; a start that fails restores what it had changed.
         const auto machine = TerminalMachine::open();
         exitCode = oxu::frame::runProgram(*machine, oxu::intro::IntroSequence);
-        notices = machine->endNotices(exitCode == oxu::frame::exitcode::normalEnd);
+        notices = machine->endNotices(exitCode == oxu::exitcode::success);
     } catch (const TerminalClosed& closed) {
         endingSignal = closed.signalNumber();
     } catch (const std::exception& error) {
