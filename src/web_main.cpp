@@ -29,8 +29,8 @@ void showArtwork(const char* name) {
                 file.data(), oxu::console::pictureHeaderSize));
         const std::span<const std::uint8_t> bytes =
             std::span(file).subspan(oxu::console::pictureHeaderSize);
-        machine.writeMemory(header.target,
-                            bytes.first(std::min<std::size_t>(bytes.size(), header.length)));
+        machine.pc().writeMemory(header.target,
+                                 bytes.first(std::min<std::size_t>(bytes.size(), header.length)));
     }
     machine.showStill();
 }
@@ -49,7 +49,7 @@ int main() {
         oxu::platform::web::WebMachine machine;
         int exitCode = oxu::frame::exitcode::failure;
         try {
-            exitCode = oxu::frame::runProgram(machine, oxu::intro::IntroSequence);
+            exitCode = oxu::frame::runProgram(machine.pc(), oxu::intro::IntroSequence);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "oxu-intro: %s\n", error.what());
         }

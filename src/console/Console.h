@@ -20,7 +20,8 @@ using Site = fatal::SourcePlace;
 
 class Console {
   public:
-    explicit Console(platform::Pc& pc) : pc_(pc), screen_(pc), clock_(pc), keyboard_(pc) {}
+    explicit Console(platform::Pc& pc)
+        : pc_(pc), screen_(pc, pc), clock_(pc), keyboard_(pc, pc, pc) {}
 
     void clearScreen(Site site = Site::current());
     void setForeground(int index, Site site = Site::current());

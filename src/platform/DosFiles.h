@@ -1,8 +1,8 @@
-// The DOS file services a machine provides: the current directory, and files opened
-// for reading, read and closed by handle. The hardware model serves the Pc's file
-// calls from them.
+// DOS's file calls, as the picture loader, the key poll (standard input) and the
+// shutdown make them.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -14,14 +14,18 @@ class DosFiles {
   public:
     virtual ~DosFiles() = default;
 
-    // The current directory as the file services take it in a path.
-    virtual std::string currentDirectory() = 0;
+    virtual std::uint8_t currentDrive() = 0;  // 0 = A:
+    // The current directory of a drive as the file services take it in a path.
+    virtual std::string currentDirectory(std::uint8_t drive) = 0;
     // Joins a directory and a bare file name into a full path.
     virtual std::string joinPath(const std::string& directory, const std::string& name) = 0;
     virtual OpenResult openForReading(const std::string& path, ShareMode share) = 0;
+    // Reads a file, or standard input (handle 0).
     virtual ReadResult read(FileHandle handle, std::span<std::uint8_t> into) = 0;
+    // Reads straight into memory at `at` (one read request).
+    virtual ReadResult readIntoMemory(FileHandle handle, FarAddress at, std::uint16_t count) = 0;
     virtual void close(FileHandle handle) = 0;
-    virtual void closeAll() = 0;
+    virtual void closeAllFiles() = 0;
 };
 
 }  // namespace oxu::platform

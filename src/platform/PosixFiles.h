@@ -7,11 +7,11 @@
 #include <span>
 #include <string>
 
-#include "platform/DosFiles.h"
+#include "platform/FileSystem.h"
 
 namespace oxu::platform {
 
-class PosixFiles : public DosFiles {
+class PosixFiles : public FileSystem {
   public:
     PosixFiles() = default;
     ~PosixFiles() override;

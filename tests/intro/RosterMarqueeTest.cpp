@@ -31,7 +31,7 @@ struct MarqueeStage : ConsoleOnPc {
 
     void typeAtStart(const std::vector<BiosKey>& keys) {
         for (const BiosKey key : keys)
-            pc.typeKey(0, key);
+            machine.typeKey(0, key);
     }
 
     std::vector<std::uint8_t> entryRow;
@@ -60,7 +60,7 @@ TEST(RosterMarquee, PassesShowTheWholeMessageWithTheColourPulse) {
     MarqueeStage stage(config);
     EXPECT_THROW(RosterMarquee(stage.console), simulation::SimulationExhausted);
 
-    const std::vector<ShownFrame> frames = shownFrames(stage.pc);
+    const std::vector<ShownFrame> frames = shownFrames(stage.machine);
     ASSERT_GT(frames.size(), std::size_t(framesPerPass + 8));
     EXPECT_DOUBLE_EQ(frames[0].start, 0.0);
     for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
@@ -114,25 +114,25 @@ TEST_P(KeysTypedAhead, EachKeyBeforeEscCostsOneFrame) {
     stage.typeAtStart(GetParam().keys);
     RosterMarquee(stage.console);
 
-    const std::vector<ShownFrame> frames = shownFrames(stage.pc);
+    const std::vector<ShownFrame> frames = shownFrames(stage.machine);
     const int drawn = GetParam().framesDrawn;
     ASSERT_EQ(int(frames.size()), drawn);
-    EXPECT_EQ(stage.pc.keysWaiting(), 0u);
+    EXPECT_EQ(stage.machine.pc().keysWaiting(), 0u);
     EXPECT_EQ(stage.console.screen().foreground(), 1);
     if (drawn == 0) {
         EXPECT_EQ(stage.rowCells(animationRow), stage.entryRow);
-        EXPECT_EQ(stage.pc.paletteRegister(1), 1);
+        EXPECT_EQ(stage.machine.pc().paletteRegister(1), 1);
         EXPECT_EQ(stage.console.screen().cursorRow(), 22);
         EXPECT_EQ(stage.console.screen().cursorColumn(), 1);
-        EXPECT_DOUBLE_EQ(stage.pc.now(), 0.0);
+        EXPECT_DOUBLE_EQ(stage.machine.now(), 0.0);
         return;
     }
     EXPECT_EQ(rowText(stage.rowCells(animationRow), 4, 76), marqueeFrame(drawn));
-    EXPECT_EQ(stage.pc.paletteRegister(1), pulseCycle[std::size_t(drawn - 1)]);
+    EXPECT_EQ(stage.machine.pc().paletteRegister(1), pulseCycle[std::size_t(drawn - 1)]);
     EXPECT_EQ(stage.console.screen().cursorRow(), 21);
     EXPECT_EQ(stage.console.screen().cursorColumn(), 77);
     // The stage returns from the poll right after the last frame's pause.
-    EXPECT_DOUBLE_EQ(stage.pc.now(), frames.back().end);
+    EXPECT_DOUBLE_EQ(stage.machine.now(), frames.back().end);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,15 +147,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RosterMarquee, EscDuringAFrameEndsTheStageAfterThatFramesPause) {
     MarqueeStage stage;
     const double typedAt = 1.0;
-    stage.pc.typeKey(typedAt, escKey);
+    stage.machine.typeKey(typedAt, escKey);
     RosterMarquee(stage.console);
 
-    const std::vector<ShownFrame> frames = shownFrames(stage.pc);
+    const std::vector<ShownFrame> frames = shownFrames(stage.machine);
     ASSERT_FALSE(frames.empty());
     const ShownFrame& last = frames.back();
     EXPECT_LT(last.start, typedAt);
     EXPECT_GE(last.end, typedAt);
-    EXPECT_DOUBLE_EQ(stage.pc.now(), last.end);
+    EXPECT_DOUBLE_EQ(stage.machine.now(), last.end);
     // The frame that was showing stays.
     EXPECT_EQ(rowText(stage.rowCells(animationRow), 4, 76), marqueeFrame(int(frames.size())));
 }
@@ -190,11 +190,11 @@ TEST(RosterMarquee, BuildingTheMessageNeedsItsStringSpace) {
             } catch (const fatal::FatalError& e) {
                 EXPECT_EQ(e.number().value, 0x100E) << "Out of string space";
             }
-            EXPECT_TRUE(shownFrames(stage.pc).empty());
+            EXPECT_TRUE(shownFrames(stage.machine).empty());
             EXPECT_EQ(stage.rowCells(animationRow), stage.entryRow);
         } else {
             RosterMarquee(stage.console);
-            EXPECT_EQ(shownFrames(stage.pc).size(), 1u);
+            EXPECT_EQ(shownFrames(stage.machine).size(), 1u);
         }
     }
 }

@@ -60,11 +60,11 @@ TerminalMachine::Start TerminalMachine::start(const TerminalMachineOptions& opti
                                                       s.tty ? s.tty->mode.saved() : nullptr);
     if (!s.tty) return s;
     s.tty->mode.enterRaw();
-    const TerminalSize screen{columnsOfTextMode(s.setup.mode), s.setup.rows};
+    const TerminalSize screen{columnsOfTextMode(s.setup.display.mode), s.setup.display.rows};
     s.tty->caps = probeTerminal(options.ttyFd, screen, options.queryTimeout, s.signals.get());
     if (const auto& at = s.tty->caps.cursor) {
-        s.setup.cursor = {std::uint8_t(std::clamp(at->first - 1, 0, 24)),
-                          std::uint8_t(std::clamp(at->second - 1, 0, 79))};
+        s.setup.display.cursor = {std::uint8_t(std::clamp(at->first - 1, 0, 24)),
+                                  std::uint8_t(std::clamp(at->second - 1, 0, 79))};
     }
     return s;
 }
@@ -73,8 +73,8 @@ TerminalMachine::TerminalMachine(const TerminalMachineOptions& options)
     : TerminalMachine(options, start(options)) {}
 
 TerminalMachine::TerminalMachine(const TerminalMachineOptions& options, Start s)
-    : EmulatedPc(s.setup),
-      options_(options),
+    : options_(options),
+      pc_(s.setup, *this),
       tty_(std::move(s.tty)),
       signals_(std::move(s.signals)) {
     // Decided once: a handle is the console when it is the terminal drawn on.
@@ -121,7 +121,7 @@ void TerminalMachine::present() {
     // brings the terminal straight to the state of that moment.
     if (!writer_->waiting() && dirty_) {
         dirty_ = false;
-        if (textModeShown()) writer_->send(session_->update(snapshot()));
+        if (pc_.textModeShown()) writer_->send(session_->update(pc_.snapshot()));
     }
     if (writer_->gone()) hungUp_ = true;
 }
@@ -130,8 +130,8 @@ void TerminalMachine::restoreTerminal() {
     if (restored_) return;
     restored_ = true;
     if (writer_ && session_ && !hungUp_) {
-        const ScreenSnapshot screen = snapshot();
-        const ScreenSnapshot* shown = textModeShown() ? &screen : nullptr;
+        const ScreenSnapshot screen = pc_.snapshot();
+        const ScreenSnapshot* shown = pc_.textModeShown() ? &screen : nullptr;
         writer_->send(session_->end(shown));
         drainOutput();
     }
@@ -209,7 +209,7 @@ InputTime TerminalMachine::monotonicNow() {
 
 void TerminalMachine::pushKeys(const std::vector<BiosKey>& keys) {
     for (const BiosKey& k : keys)
-        pushKey(k);  // a full buffer loses the key, as the BIOS does
+        pc_.pushKey(k);  // a full buffer loses the key, as the BIOS does
 }
 
 void TerminalMachine::handleSignals() {
@@ -278,10 +278,9 @@ void TerminalMachine::idle(DosTime until) {
     showAndWait({deadlineIn(std::chrono::microseconds(micros))});
 }
 
-std::optional<BiosKey> TerminalMachine::peekKey(bool extendedFunctions) {
+void TerminalMachine::takeTypedKeys() {
     handleSignals();
     takeInput(false);
-    return EmulatedPc::peekKey(extendedFunctions);
 }
 
 void TerminalMachine::waitForKey() {
@@ -325,7 +324,7 @@ ReadResult TerminalMachine::readStandardInput(std::span<std::uint8_t> into) {
     }
 }
 
-void TerminalMachine::writeRedirectedOutput(std::uint8_t byte) {
+void TerminalMachine::writeStandardOutput(std::uint8_t byte) {
     // The handle may take nothing for as long as it likes (a pipe nobody reads): the
     // write waits for room first, beside the signals, so that a wait never hides one.
     for (;;) {

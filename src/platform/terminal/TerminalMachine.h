@@ -1,4 +1,4 @@
-// The real product's PC: the emulated VGA text display drawn on the controlling
+// The real product's host: the PC's VGA text display drawn on the controlling
 // terminal, the keyboard read raw from it, the local clock and POSIX files (with the
 // installed data folder behind the current directory).
 //
@@ -16,9 +16,10 @@
 #include <memory>
 #include <optional>
 
-#include "platform/EmulatedPc.h"
 #include "platform/InstalledFiles.h"
 #include "platform/LocalClock.h"
+#include "platform/Pc.h"
+#include "platform/PcHost.h"
 #include "platform/terminal/KeyDecoder.h"
 #include "platform/terminal/TerminalCaps.h"
 #include "platform/terminal/TerminalClosed.h"
@@ -42,7 +43,7 @@ struct TerminalMachineOptions {
     bool handleSignals = true;
 };
 
-class TerminalMachine : public EmulatedPc {
+class TerminalMachine : private PcHost {
   public:
     // The machine of this process: closed standard handles kept taken first, then the
     // controlling terminal, or headless when there is none.
@@ -50,6 +51,11 @@ class TerminalMachine : public EmulatedPc {
 
     explicit TerminalMachine(const TerminalMachineOptions& options);
     ~TerminalMachine() override;
+    TerminalMachine(const TerminalMachine&) = delete;
+    TerminalMachine& operator=(const TerminalMachine&) = delete;
+
+    // The PC that the program runs on.
+    Pc& pc() { return pc_; }
 
     bool headless() const { return !tty_; }
     const TerminalCaps& caps() const { return caps_; }
@@ -60,25 +66,22 @@ class TerminalMachine : public EmulatedPc {
     // window too small for the screen.
     std::string endNotices(bool ranToItsEnd) const;
 
-    // --- Pc ---------------------------------------------------------------------------
-    std::optional<BiosKey> peekKey(bool extendedFunctions) override;
-    // As found at the start.
-    DeviceInfo deviceInfo(StdHandle handle) override;
+  private:
+    // --- The host -------------------------------------------------------------------
     DosTime timeOfDay() override;
     void idle(DosTime until) override;
-
-  protected:
-    void displayChanged(const DisplayChange& change) override;
+    void takeTypedKeys() override;
     void waitForKey() override;
-    DosFiles& files() override { return files_; }
+    void discardTypedKeys() override;
+    FileSystem& files() override { return files_; }
+    // As found at the start.
+    DeviceInfo deviceInfo(StdHandle handle) override;
     // Waits for bytes, still ending the run on a signal or a hang-up of the terminal.
     ReadResult readStandardInput(std::span<std::uint8_t> into) override;
-    bool outputIsConsole() override { return output_.consoleOutput; }
     // Waits while the handle takes nothing, but ends the run on an ending signal.
-    void writeRedirectedOutput(std::uint8_t byte) override;
-    void discardTypedKeys() override;
+    void writeStandardOutput(std::uint8_t byte) override;
+    void displayChanged(const DisplayChange& change) override;
 
-  private:
     struct Tty {
         int fd;
         bool close;
@@ -89,7 +92,7 @@ class TerminalMachine : public EmulatedPc {
     struct Start {
         std::unique_ptr<Tty> tty;
         std::unique_ptr<TerminalSignals> signals;
-        DisplaySetup setup;
+        PcSetup setup;
     };
     static Start start(const TerminalMachineOptions& options);
     TerminalMachine(const TerminalMachineOptions& options, Start start);
@@ -130,6 +133,7 @@ class TerminalMachine : public EmulatedPc {
     static InputTime monotonicNow();
 
     TerminalMachineOptions options_;
+    Pc pc_;
     std::unique_ptr<Tty> tty_;
     TerminalCaps caps_;
     std::optional<TerminalSession> session_;

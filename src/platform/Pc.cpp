@@ -1,4 +1,4 @@
-#include "platform/EmulatedPc.h"
+#include "platform/Pc.h"
 
 #include <algorithm>
 
@@ -14,8 +14,15 @@ CursorShape defaultShapeFor(std::uint8_t mode) {
 
 }  // namespace
 
-EmulatedPc::EmulatedPc(const DisplaySetup& setup)
-    : kind_(setup.kind), knowsRowCount_(setup.knowsRowCount), displayMemory_(displayMemorySize, 0) {
+Pc::Pc(const PcSetup& pcSetup, PcHost& host)
+    : host_(host),
+      dos_(pcSetup.dos),
+      kind_(pcSetup.display.kind),
+      knowsRowCount_(pcSetup.display.knowsRowCount),
+      displayMemory_(displayMemorySize, 0),
+      extendedKeyboard_(pcSetup.extendedKeyboard),
+      breakChecking_(pcSetup.dos.breakChecking) {
+    const DisplaySetup& setup = pcSetup.display;
     resetDisplay(setup.mode);
     rows_ = setup.rows;
     activePage_ = setup.activePage;
@@ -27,7 +34,7 @@ EmulatedPc::EmulatedPc(const DisplaySetup& setup)
     biosData_[cursorShapeRecordOffset + 1] = setup.cursorShape.startLine;
 }
 
-void EmulatedPc::resetDisplay(std::uint8_t mode) {
+void Pc::resetDisplay(std::uint8_t mode) {
     mode_ = mode;
     columns_ = isTextMode(mode)
                    ? columnsOfTextMode(mode)
@@ -52,27 +59,27 @@ void EmulatedPc::resetDisplay(std::uint8_t mode) {
     }
 }
 
-VideoState EmulatedPc::videoState() {
+VideoState Pc::videoState() {
     return {mode_, columns_, activePage_};
 }
 
-std::uint8_t EmulatedPc::lastRowNumber(std::uint8_t assumed) {
+std::uint8_t Pc::lastRowNumber(std::uint8_t assumed) {
     return knowsRowCount_ ? std::uint8_t(rows_ - 1) : assumed;
 }
 
-void EmulatedPc::setVideoMode(std::uint8_t mode) {
+void Pc::setVideoMode(std::uint8_t mode) {
     resetDisplay(mode);
     displayChanged({DisplayChangeKind::Mode});
 }
 
-void EmulatedPc::setCursorShape(CursorShape shape) {
+void Pc::setCursorShape(CursorShape shape) {
     cursorShape_ = shape;
     biosData_[cursorShapeRecordOffset] = shape.endLine;
     biosData_[cursorShapeRecordOffset + 1] = shape.startLine;
     displayChanged({DisplayChangeKind::CursorShape});
 }
 
-void EmulatedPc::setCursorPosition(std::uint8_t page, BiosPosition position) {
+void Pc::setCursorPosition(std::uint8_t page, BiosPosition position) {
     page &= 7;
     biosData_[cursorRecordOffset(page)] = position.column;
     biosData_[cursorRecordOffset(page) + 1] = position.row;
@@ -82,39 +89,39 @@ void EmulatedPc::setCursorPosition(std::uint8_t page, BiosPosition position) {
     }
 }
 
-CursorInfo EmulatedPc::cursor(std::uint8_t page) {
+CursorInfo Pc::cursor(std::uint8_t page) {
     return {{biosData_[cursorRecordOffset(page) + 1], biosData_[cursorRecordOffset(page)]},
             cursorShape_};
 }
 
-void EmulatedPc::showPage(std::uint8_t page) {
+void Pc::showPage(std::uint8_t page) {
     activePage_ = page & 7;
     hardwareCursor_ = cursor(activePage_).position;
     displayChanged({DisplayChangeKind::ShownPage});
 }
 
-std::uint16_t EmulatedPc::textSegment() const {
+std::uint16_t Pc::textSegment() const {
     return textSegmentOf(mode_);
 }
 
-std::uint32_t EmulatedPc::pageStart(std::uint8_t page) const {
+std::uint32_t Pc::pageStart(std::uint8_t page) const {
     return std::uint32_t(textSegment()) * 16 + textPageOffset(page, columns_, rows_);
 }
 
-std::span<const std::uint8_t> EmulatedPc::shownCells() const {
+std::span<const std::uint8_t> Pc::shownCells() const {
     const std::uint32_t start = pageStart(activePage_) - displayMemoryStart;
     const std::uint32_t size = std::uint32_t(columns_) * rows_ * 2;
     if (start + size > displayMemorySize) return {};
     return {displayMemory_.data() + start, size};
 }
 
-PaletteRegisters EmulatedPc::paletteRegisters() const {
+PaletteRegisters Pc::paletteRegisters() const {
     PaletteRegisters registers{};
     std::copy_n(palette_.begin(), registers.size(), registers.begin());
     return registers;
 }
 
-ScreenSnapshot EmulatedPc::snapshot() const {
+ScreenSnapshot Pc::snapshot() const {
     ScreenSnapshot s;
     s.columns = columns_;
     s.rows = rows_;
@@ -129,12 +136,12 @@ ScreenSnapshot EmulatedPc::snapshot() const {
     return s;
 }
 
-std::uint8_t EmulatedPc::displayByte(std::uint32_t linear) const {
+std::uint8_t Pc::displayByte(std::uint32_t linear) const {
     const std::uint8_t* p = memoryAt(linear);
     return p ? *p : 0;
 }
 
-std::uint8_t* EmulatedPc::memoryAt(std::uint32_t linear) {
+std::uint8_t* Pc::memoryAt(std::uint32_t linear) {
     if (linear >= displayMemoryStart && linear < displayMemoryStart + displayMemorySize)
         return &displayMemory_[linear - displayMemoryStart];
     if (linear >= biosDataStart && linear < biosDataStart + biosDataSize)
@@ -142,11 +149,11 @@ std::uint8_t* EmulatedPc::memoryAt(std::uint32_t linear) {
     return nullptr;
 }
 
-const std::uint8_t* EmulatedPc::memoryAt(std::uint32_t linear) const {
-    return const_cast<EmulatedPc*>(this)->memoryAt(linear);
+const std::uint8_t* Pc::memoryAt(std::uint32_t linear) const {
+    return const_cast<Pc*>(this)->memoryAt(linear);
 }
 
-void EmulatedPc::storeCell(std::uint32_t linear, std::uint8_t glyph, std::uint8_t attribute) {
+void Pc::storeCell(std::uint32_t linear, std::uint8_t glyph, std::uint8_t attribute) {
     if (std::uint8_t* p = memoryAt(linear);
         p && linear + 1 < displayMemoryStart + displayMemorySize) {
         p[0] = glyph;
@@ -154,7 +161,7 @@ void EmulatedPc::storeCell(std::uint32_t linear, std::uint8_t glyph, std::uint8_
     }
 }
 
-void EmulatedPc::writeMemory(FarAddress at, std::span<const std::uint8_t> bytes) {
+void Pc::writeMemory(FarAddress at, std::span<const std::uint8_t> bytes) {
     const std::uint32_t start = at.linear();
     std::uint32_t displayFirst = 0, displayLast = 0;
     bool touchedDisplay = false;
@@ -173,22 +180,22 @@ void EmulatedPc::writeMemory(FarAddress at, std::span<const std::uint8_t> bytes)
         displayChanged({DisplayChangeKind::Memory, displayFirst, displayLast - displayFirst + 1});
 }
 
-void EmulatedPc::readMemory(FarAddress at, std::span<std::uint8_t> bytes) {
+void Pc::readMemory(FarAddress at, std::span<std::uint8_t> bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const std::uint8_t* p = memoryAt(at.linear() + std::uint32_t(i));
         bytes[i] = p ? *p : 0;
     }
 }
 
-ReadResult EmulatedPc::readIntoMemory(FileHandle handle, FarAddress at, std::uint16_t count) {
+ReadResult Pc::readIntoMemory(FileHandle handle, FarAddress at, std::uint16_t count) {
     std::vector<std::uint8_t> buffer(count);
     const ReadResult result = read(handle, buffer);
     if (result.count > 0) writeMemory(at, std::span(buffer).first(result.count));
     return result;
 }
 
-void EmulatedPc::scrollPage(std::uint8_t page, std::uint8_t lines, BiosPosition topLeft,
-                            BiosPosition bottomRight, std::uint8_t fillAttribute) {
+void Pc::scrollPage(std::uint8_t page, std::uint8_t lines, BiosPosition topLeft,
+                    BiosPosition bottomRight, std::uint8_t fillAttribute) {
     const int top = topLeft.row, left = topLeft.column;
     const int bottom = std::min<int>(bottomRight.row, rows_ - 1);
     const int right = std::min<int>(bottomRight.column, columns_ - 1);
@@ -215,14 +222,14 @@ void EmulatedPc::scrollPage(std::uint8_t page, std::uint8_t lines, BiosPosition 
     displayChanged({DisplayChangeKind::Memory, first, cellAt(bottom, columns_ - 1) + 2 - first});
 }
 
-void EmulatedPc::scrollUp(std::uint8_t lines, BiosPosition topLeft, BiosPosition bottomRight,
-                          std::uint8_t fillAttribute) {
+void Pc::scrollUp(std::uint8_t lines, BiosPosition topLeft, BiosPosition bottomRight,
+                  std::uint8_t fillAttribute) {
     if (!isTextMode(mode_)) return;
     scrollPage(activePage_, lines, topLeft, bottomRight, fillAttribute);
 }
 
-void EmulatedPc::writeCharacters(std::uint8_t page, std::uint8_t glyph, std::uint8_t attribute,
-                                 std::uint16_t count) {
+void Pc::writeCharacters(std::uint8_t page, std::uint8_t glyph, std::uint8_t attribute,
+                         std::uint16_t count) {
     if (!isTextMode(mode_) || count == 0) return;
     const BiosPosition at = cursor(page).position;
     const std::uint32_t cellsInPage = std::uint32_t(columns_) * rows_;
@@ -235,12 +242,12 @@ void EmulatedPc::writeCharacters(std::uint8_t page, std::uint8_t glyph, std::uin
     displayChanged({DisplayChangeKind::Memory, first, n * 2});
 }
 
-void EmulatedPc::setBorderColor(std::uint8_t color) {
+void Pc::setBorderColor(std::uint8_t color) {
     border_ = color & 0x1F;
     displayChanged({DisplayChangeKind::Border});
 }
 
-void EmulatedPc::setPaletteRegister(std::uint8_t reg, std::uint8_t value) {
+void Pc::setPaletteRegister(std::uint8_t reg, std::uint8_t value) {
     if (!hasPaletteRegisters(kind_)) return;
     if (reg < 16) {
         palette_[reg] = value & 0x3F;
@@ -251,7 +258,7 @@ void EmulatedPc::setPaletteRegister(std::uint8_t reg, std::uint8_t value) {
     }
 }
 
-void EmulatedPc::setAllPaletteRegisters(const PaletteTable& table) {
+void Pc::setAllPaletteRegisters(const PaletteTable& table) {
     if (!hasPaletteRegisters(kind_)) return;
     for (std::size_t i = 0; i < 16; ++i)
         palette_[i] = table[i] & 0x3F;
@@ -259,74 +266,75 @@ void EmulatedPc::setAllPaletteRegisters(const PaletteTable& table) {
     displayChanged({DisplayChangeKind::WholePalette});
 }
 
-std::optional<BiosKey> EmulatedPc::peekKey(bool) {
+std::optional<BiosKey> Pc::peekKey(bool) {
+    host_.takeTypedKeys();
     if (keyboard_.empty()) return std::nullopt;
     return keyboard_.front();
 }
 
-BiosKey EmulatedPc::takeKey(bool) {
+BiosKey Pc::takeKey(bool) {
     while (keyboard_.empty())
-        waitForKey();
+        host_.waitForKey();
     const BiosKey key = keyboard_.front();
     keyboard_.pop_front();
     return key;
 }
 
-bool EmulatedPc::pushKey(BiosKey key) {
+bool Pc::pushKey(BiosKey key) {
     if (keyboard_.size() >= keyboardBufferCapacity) return false;
     keyboard_.push_back(key);
     return true;
 }
 
-std::uint32_t EmulatedPc::interruptVector(std::uint8_t number) {
+std::uint32_t Pc::interruptVector(std::uint8_t number) {
     const auto it = vectors_.find(number);
     return it == vectors_.end() ? 0xF000'0000u + number * 4u : it->second;
 }
 
-void EmulatedPc::setInterruptVector(std::uint8_t number, std::uint32_t handler) {
+void Pc::setInterruptVector(std::uint8_t number, std::uint32_t handler) {
     vectors_[number] = handler;
 }
 
-std::string EmulatedPc::currentDirectory(std::uint8_t) {
-    return files().currentDirectory();
+std::string Pc::currentDirectory(std::uint8_t) {
+    return host_.files().currentDirectory();
 }
 
-std::string EmulatedPc::joinPath(const std::string& directory, const std::string& name) {
-    return files().joinPath(directory, name);
+std::string Pc::joinPath(const std::string& directory, const std::string& name) {
+    return host_.files().joinPath(directory, name);
 }
 
-OpenResult EmulatedPc::openForReading(const std::string& path, ShareMode share) {
-    return files().openForReading(path, share);
+OpenResult Pc::openForReading(const std::string& path, ShareMode share) {
+    return host_.files().openForReading(path, share);
 }
 
-ReadResult EmulatedPc::read(FileHandle handle, std::span<std::uint8_t> into) {
-    if (handle == standardInput) return readStandardInput(into);
-    return files().read(handle, into);
+ReadResult Pc::read(FileHandle handle, std::span<std::uint8_t> into) {
+    if (handle == standardInput) return host_.readStandardInput(into);
+    return host_.files().read(handle, into);
 }
 
-void EmulatedPc::close(FileHandle handle) {
-    files().close(handle);
+void Pc::close(FileHandle handle) {
+    host_.files().close(handle);
 }
 
-void EmulatedPc::closeAllFiles() {
-    files().closeAll();
+void Pc::closeAllFiles() {
+    host_.files().closeAll();
 }
 
-void EmulatedPc::writeCharacter(std::uint8_t byte) {
-    if (outputIsConsole()) {
+void Pc::writeCharacter(std::uint8_t byte) {
+    if (host_.deviceInfo(StdHandle::Output).consoleOutput) {
         teletype(byte);
     } else {
-        writeRedirectedOutput(byte);
+        host_.writeStandardOutput(byte);
     }
 }
 
-std::uint8_t EmulatedPc::flushAndReadKey() {
-    discardTypedKeys();
-    clearKeyboardBuffer();
+std::uint8_t Pc::flushAndReadKey() {
+    host_.discardTypedKeys();
+    keyboard_.clear();
     return takeKey(extendedKeyboard()).character;
 }
 
-void EmulatedPc::teletype(std::uint8_t byte) {
+void Pc::teletype(std::uint8_t byte) {
     if (!isTextMode(mode_)) return;
     BiosPosition at = cursor(activePage_).position;
     const std::uint8_t lastRow = std::uint8_t(rows_ - 1);
