@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/ScreenPicture.h"
+#include "fatal/ExitCode.h"
 #include "frame/Program.h"
 #include "intro/IntroSequence.h"
 #include "platform/web/BrowserPage.h"
@@ -47,7 +48,7 @@ int main() {
         // Each run finds the files as the site has them now.
         oxu_page_fetch_files();
         oxu::platform::web::WebMachine machine;
-        int exitCode = oxu::frame::exitcode::failure;
+        int exitCode = oxu::exitcode::failure;
         try {
             exitCode = oxu::frame::runProgram(machine.pc(), oxu::intro::IntroSequence);
         } catch (const std::exception& error) {

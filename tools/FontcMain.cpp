@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "fatal/ExitCode.h"
 #include "tools/OutputFile.h"
 #include "tools/ToolError.h"
 #include "tools/UnifontFont.h"
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: oxu-fontc OUT [FONT]\n"
                      "  OUT   the C++ source to write, the table of the 256 glyphs\n"
                      "  FONT  a .hex font (default: $OXU_FONT, else Debian's Unifont)\n";
-        return 2;
+        return oxu::exitcode::badArgument;
     }
     try {
         using oxu::tools::UnifontFont;
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
             argv[1], tableSource(UnifontFont::load(font).cp437Font(), font.filename().string()));
     } catch (const oxu::tools::ToolError& error) {
         std::cerr << "oxu-fontc: " << error.what() << "\n";
-        return 1;
+        return oxu::exitcode::failure;
     }
-    return 0;
+    return oxu::exitcode::success;
 }

@@ -222,14 +222,13 @@ std::optional<BiosKey> codePointKey(int code, Modifiers mods) {
 std::optional<BiosKey> withAlt(BiosKey key) {
     if (key.character != 0) return std::nullopt;
     for (std::size_t k = 0; k < editingCodes.size(); ++k)
-        if (editingCodes[k].plain == key.scanCode)
-            return specialKey(Special(k), {false, true, false});
+        if (editingCodes[k].plain == key.scanCode) return specialKey(Special(k), {.alt = true});
     const int f1ToF10 = key.scanCode - plainF.f1;
     if (f1ToF10 >= 0 && f1ToF10 < 10)
-        return specialKey(Special(int(Special::F1) + f1ToF10), {false, true, false});
+        return specialKey(Special(int(Special::F1) + f1ToF10), {.alt = true});
     const int f11ToF12 = key.scanCode - plainF.f11;
     if (f11ToF12 >= 0 && f11ToF12 < 2)
-        return specialKey(Special(int(Special::F11) + f11ToF12), {false, true, false});
+        return specialKey(Special(int(Special::F11) + f11ToF12), {.alt = true});
     return std::nullopt;
 }
 

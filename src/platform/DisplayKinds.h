@@ -23,8 +23,6 @@ enum class DisplayKind : std::uint8_t {
     Mda,
     Hercules,
 };
-// The display kind under the name of the video BIOS answer that gives it (Pc::videoAdapter).
-using VideoAdapter = DisplayKind;
 
 struct DisplayKindFacts {
     DisplayKind kind;

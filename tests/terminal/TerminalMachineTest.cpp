@@ -144,7 +144,7 @@ TEST(TerminalMachine, TakesPaletteModeAndTheCursorFromTheRepliesAndRestoresAllAt
     EXPECT_TRUE(m->caps().renderer.synchronizedOutput);
     EXPECT_EQ(m->pc().cursor(0).position, (BiosPosition{4, 9}));
     EXPECT_EQ(m->pc().videoState().mode, 3);
-    EXPECT_EQ(m->pc().displayKind(), VideoAdapter::Vga);
+    EXPECT_EQ(m->pc().displayKind(), DisplayKind::Vga);
     EXPECT_GE(m->pc().dosVersion().combined(), 300);
 
     const termios raw = pty.settings();

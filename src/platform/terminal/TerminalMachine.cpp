@@ -152,7 +152,7 @@ void TerminalMachine::drainOutput() {
         if (cutOff) until = std::min(until, *cutOff);
         if (now >= until) break;
         const std::size_t before = writer_->waitingBytes();
-        wait({until, false, -1, 0, true});
+        wait({.until = until, .keys = false, .outputProgress = true});
         if (writer_->waitingBytes() < before) lastProgress = WaitClock::now();
     }
     // Given up: what the terminal still holds of them is dropped too, so that closing it
@@ -275,7 +275,7 @@ short TerminalMachine::showAndWait(const Waiting& waiting) {
 void TerminalMachine::idle(DosTime until) {
     // Until the time of day reads `until` (and a little beyond, so that it surely does).
     const auto micros = std::max<std::int64_t>(0, clock_.microsecondsUntil(until)) + 20;
-    showAndWait({deadlineIn(std::chrono::microseconds(micros))});
+    showAndWait({.until = deadlineIn(std::chrono::microseconds(micros))});
 }
 
 void TerminalMachine::takeTypedKeys() {
@@ -315,7 +315,8 @@ ReadResult TerminalMachine::readStandardInput(std::span<std::uint8_t> into) {
     // The terminal is watched for a hang-up alone: keys typed there wait for their own
     // reads.
     for (;;) {
-        const short ready = showAndWait({std::nullopt, false, options_.inputFd, POLLIN});
+        const short ready =
+            showAndWait({.keys = false, .other = options_.inputFd, .otherEvents = POLLIN});
         // A closed handle (POLLNVAL) is read too, so that its error ends the wait.
         if (!(ready & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
         const ssize_t n = ::read(options_.inputFd, into.data(), into.size());
@@ -329,7 +330,7 @@ void TerminalMachine::writeStandardOutput(std::uint8_t byte) {
     // write waits for room first, beside the signals, so that a wait never hides one.
     for (;;) {
         handleSignals();
-        if (!wait({std::nullopt, false, options_.outputFd, POLLOUT})) continue;
+        if (!wait({.keys = false, .other = options_.outputFd, .otherEvents = POLLOUT})) continue;
         const ssize_t n = ::write(options_.outputFd, &byte, 1);
         // A byte that the handle refuses is lost, as DOS loses it.
         if (n == 1 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return;

@@ -113,7 +113,7 @@ class TerminalMachine : private PcHost {
     void handleSignals();
     // What a wait waits for beside a signal and the terminal's hang-up.
     struct Waiting {
-        Deadline until;               // nothing: as long as it takes
+        Deadline until{};             // nothing: as long as it takes
         bool keys = true;             // the terminal's input, taken into the keyboard buffer
         int other = -1;               // a redirected standard handle
         short otherEvents = 0;        // POLLIN or POLLOUT

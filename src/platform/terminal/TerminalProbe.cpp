@@ -16,7 +16,7 @@
 #include "platform/terminal/TerminalSignals.h"
 #include "platform/terminal/TerminalWait.h"
 #include "platform/terminal/TerminfoLookup.h"
-#include "platform/terminal/TtyMode.h"
+#include "platform/terminal/WriteUnlessEnded.h"
 
 namespace oxu::platform::terminal {
 namespace {
@@ -97,7 +97,7 @@ TerminalCaps probeTerminal(int fd, TerminalSize screen, std::chrono::millisecond
     restoreMeanwhile({});
     const Deadline deadline = deadlineIn(timeout);
     if (signals) signals->expectReplies(*deadline);
-    const std::size_t sent = writeAll(fd, question, wakeFd);
+    const std::size_t sent = writeUnlessEnded(fd, question, wakeFd);
     std::string received;
     if (sent == question.size()) {
         for (;;) {
@@ -134,7 +134,7 @@ TerminalCaps probeTerminal(int fd, TerminalSize screen, std::chrono::millisecond
     if (endingSignalArrived()) {
         [[maybe_unused]] const ssize_t n = ::write(fd, giveBack.data(), giveBack.size());
     } else {
-        writeAll(fd, giveBack, wakeFd);
+        writeUnlessEnded(fd, giveBack, wakeFd);
     }
     TerminalCaps caps = decideCaps(description, replies, forced);
     caps.colourSettingUnknown = setting && !forced;
