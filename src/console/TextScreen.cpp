@@ -103,13 +103,12 @@ void TextScreen::storeCells(std::string_view glyphs) {
     const std::uint32_t pageOffset = platform::textPageOffset(displayPage_, columns_, rows_);
     const std::uint32_t cellOffset =
         pageOffset + std::uint32_t(((cursorRow_ - 1) * columns_ + (cursorColumn_ - 1)) * 2);
-    std::vector<std::uint8_t> cells;
-    cells.reserve(glyphs.size() * 2);
+    cellBytes_.clear();
     for (const char g : glyphs) {
-        cells.push_back(std::uint8_t(g));
-        cells.push_back(attribute_);
+        cellBytes_.push_back(std::uint8_t(g));
+        cellBytes_.push_back(attribute_);
     }
-    video_.writeMemory({textSegment_, std::uint16_t(cellOffset)}, cells);
+    video_.writeMemory({textSegment_, std::uint16_t(cellOffset)}, cellBytes_);
     cursorColumn_ += int(glyphs.size());
     // Keep the BIOS's record of the cursor on the cell behind the stored cells, so that
     // output through DOS goes on where the console stands.

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "console/DisplayPlan.h"
 #include "platform/DosConsole.h"
@@ -97,6 +98,7 @@ class TextScreen {
     bool modeWasSet_ = false;
     bool scrollPending_ = false;
     bool outputIsConsole_ = true;
+    std::vector<std::uint8_t> cellBytes_;  // the cells a write stores, their room kept
 };
 
 }  // namespace oxu::console

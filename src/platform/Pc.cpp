@@ -123,6 +123,11 @@ PaletteRegisters Pc::paletteRegisters() const {
 
 ScreenSnapshot Pc::snapshot() const {
     ScreenSnapshot s;
+    snapshot(s);
+    return s;
+}
+
+void Pc::snapshot(ScreenSnapshot& s) const {
     s.columns = columns_;
     s.rows = rows_;
     const std::span<const std::uint8_t> cells = shownCells();
@@ -133,7 +138,7 @@ ScreenSnapshot Pc::snapshot() const {
     s.border = border_;
     s.cursor = hardwareCursor_;
     s.cursorShape = cursorShape_;
-    return s;
+    s.blink = {};
 }
 
 std::uint8_t Pc::displayByte(std::uint32_t linear) const {

@@ -140,8 +140,10 @@ class Pc final : public VideoBios,
     std::uint8_t paletteRegister(std::uint8_t reg) const { return palette_.at(reg); }
     // Registers 0-15 as they stand.
     PaletteRegisters paletteRegisters() const;
-    // What the display shows now, blinking text and cursor in their shown phase.
+    // What the display shows now, blinking text and cursor in their shown phase; the
+    // second form fills `into`, whose room for the cells it keeps.
     ScreenSnapshot snapshot() const;
+    void snapshot(ScreenSnapshot& into) const;
     std::uint8_t border() const { return border_; }
     BiosPosition hardwareCursor() const { return hardwareCursor_; }
     CursorShape cursorShape() const { return cursorShape_; }

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
+#include <span>
+#include <stdexcept>
 
+#include "AllocationCount.h"
 #include "ExactClock.h"
 #include "IntroRunSupport.h"
 #include "fatal/FatalError.h"
 #include "intro/RosterMarquee.h"
+#include "simulation/SimulatedFiles.h"
 
 namespace oxu::intro {
 namespace {
 
 using namespace testing;
 using platform::BiosKey;
+using platform::DosTime;
 
 // A frame shows for its pause of 0.15 s, as long as its mark and the clock's rounding
 // make it (the runs here start at midnight).
@@ -45,6 +51,55 @@ void expectFrameSurroundings(const simulation::RowState& row,
         EXPECT_EQ(row.attribute(column), entry[std::size_t(column - 1) * 2 + 1])
             << "column " << column;
     }
+}
+
+// A host that keeps nothing but a clock that each wait moves on to its time, and counts
+// the heap allocations of the marquee's frames from the third wait on, until it types
+// Esc at the wait `escAt`: what a frame costs the intro, the console and the PC.
+class CountingHost final : public platform::PcHost {
+  public:
+    explicit CountingHost(int escAt) : escAt_(escAt) {}
+
+    platform::Pc pc{platform::PcSetup{}, *this};
+    std::size_t allocations = 0;
+    int waits = 0;
+
+  private:
+    DosTime timeOfDay() override { return DosTime::fromHundredths(now_); }
+    void idle(DosTime until) override {
+        now_ += std::max(1, platform::hundredthsUntil(timeOfDay(), until));
+        if (++waits == 3) count_.emplace();
+        if (waits == escAt_ && count_) {
+            allocations = count_->allocations();
+            count_.reset();
+        }
+    }
+    void takeTypedKeys() override {
+        if (waits == escAt_) pc.pushKey(escKey);
+    }
+    void waitForKey() override { throw std::logic_error("the marquee waits for no key"); }
+    void discardTypedKeys() override {}
+    platform::FileSystem& files() override { return files_; }
+    platform::DeviceInfo deviceInfo(platform::StdHandle) override { return {}; }
+    platform::ReadResult readStandardInput(std::span<std::uint8_t>) override { return {}; }
+    void writeStandardOutput(std::uint8_t) override {}
+    void displayChanged(const platform::DisplayChange&) override {}
+
+    int escAt_;
+    std::int64_t now_ = 0;
+    std::optional<oxu::test::AllocationCount> count_;
+    simulation::SimulatedFiles files_{"C:\\OXU"};
+};
+
+TEST(RosterMarquee, AFrameAllocatesNothing) {
+    CountingHost host(300);
+    console::Console console(host.pc);
+    frame::FrameState state;
+    frame::startUp(console, state);
+    console.clearScreen();
+    RosterMarquee(console);
+    EXPECT_EQ(host.waits, 300) << "Esc ended the marquee at once";
+    EXPECT_EQ(host.allocations, 0u);
 }
 
 TEST(RosterMarquee, TextsAreTheGroupsOwnAndTheNumberIsFictional) {

@@ -15,6 +15,7 @@
 #include <future>
 #include <thread>
 
+#include "AllocationCount.h"
 #include "TerminalSettings.h"
 #include "VtermTerminal.h"
 #include "WaitFor.h"
@@ -269,6 +270,45 @@ TEST(TerminalMachine, DrawsDisplayMemoryWhenTheProgramWaits) {
     EXPECT_EQ(vt.cell(0, 0).glyph, U'H');
     EXPECT_EQ(vt.cell(0, 1).glyph, U'i');
     EXPECT_FALSE(vt.cursorVisible());
+}
+
+// A marquee frame as the intro makes it (a row's cells stored, register 1 set, the
+// pause's wait, the key poll), on a terminal in palette mode and one in direct colour:
+// once the first frames have given the updates their room, no frame allocates.
+TEST(TerminalMachine, AMarqueeFrameAllocatesNothing) {
+    for (const bool palette : {true, false}) {
+        SCOPED_TRACE(palette ? "palette mode" : "direct colour");
+        Pty pty;
+        auto m = openOn(pty, "\x1b[1;1R" + (palette ? paletteReplies() : "") + "\x1b[?62c");
+        Pc& pc = m->pc();
+        std::vector<std::uint8_t> picture;
+        for (int cell = 0; cell < 2000; ++cell)
+            picture.insert(picture.end(),
+                           {std::uint8_t('A' + cell % 26), std::uint8_t(cell % 7 + 1)});
+        pc.writeMemory({0xB800, 0}, picture);
+        pc.setCursorShape({CursorShape::hiddenBit | 7, 7});
+        idleBriefly(*m);
+        pty.drain(1000);
+        const std::string message =
+            std::string(73, ' ') + "ochre xylem ushers  -  founder" + std::string(73, ' ');
+        const std::uint8_t pulse[] = {9, 3, 11, 15, 11, 3, 9, 1};
+        std::size_t allocations = 0;
+        for (int frame = 0; frame < 24; ++frame) {
+            std::vector<std::uint8_t> row;
+            for (const char glyph : message.substr(std::size_t(frame), 73))
+                row.insert(row.end(), {std::uint8_t(glyph), 0x01});
+            {
+                const oxu::test::AllocationCount count;
+                pc.writeMemory({0xB800, 20 * 160 + 3 * 2}, row);
+                pc.setPaletteRegister(1, pulse[frame % 8]);
+                pc.idle(pc.timeOfDay());
+                pc.peekKey(true);
+                if (frame >= 2) allocations += count.allocations();
+            }
+            EXPECT_NE(pty.drain(1000), "") << "frame " << frame << " went out";
+        }
+        EXPECT_EQ(allocations, 0u);
+    }
 }
 
 // A pause's wait sleeps until the time of day reads what it was given, and no longer

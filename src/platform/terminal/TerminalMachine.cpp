@@ -121,7 +121,10 @@ void TerminalMachine::present() {
     // brings the terminal straight to the state of that moment.
     if (!writer_->waiting() && dirty_) {
         dirty_ = false;
-        if (pc_.textModeShown()) writer_->send(session_->update(pc_.snapshot()));
+        if (pc_.textModeShown()) {
+            pc_.snapshot(shown_);
+            writer_->send(session_->update(shown_));
+        }
     }
     if (writer_->gone()) hungUp_ = true;
 }
@@ -189,6 +192,8 @@ short TerminalMachine::wait(const Waiting& w) {
             takeInput((r.terminal & POLLIN) != 0);
             keysTaken = true;
         }
+        // A poll that ran out found no input; one that found some took it all.
+        inputLooked_ = w.keys && set.terminal >= 0 && (keysTaken || r.timedOut);
         // Output that went out, more of it to go, is no reason to stop, but for the end's
         // drain, which counts the progress.
         const bool outputOnly = (r.terminal & ~POLLOUT) == 0 && !r.timedOut && !r.woken &&
@@ -280,7 +285,12 @@ void TerminalMachine::idle(DosTime until) {
 
 void TerminalMachine::takeTypedKeys() {
     handleSignals();
-    takeInput(false);
+    if (!inputLooked_) {
+        takeInput(false);
+    } else if (decoder_.deadline()) {
+        pushKeys(decoder_.expire(monotonicNow()));
+    }
+    inputLooked_ = false;
 }
 
 void TerminalMachine::waitForKey() {

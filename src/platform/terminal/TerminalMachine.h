@@ -70,6 +70,8 @@ class TerminalMachine : private PcHost {
     // --- The host -------------------------------------------------------------------
     DosTime timeOfDay() override;
     void idle(DosTime until) override;
+    // Without a look of its own where the last wait has just looked at the terminal's
+    // input: a marquee frame makes one wait, and no poll beside it.
     void takeTypedKeys() override;
     void waitForKey() override;
     void discardTypedKeys() override;
@@ -145,6 +147,10 @@ class TerminalMachine : private PcHost {
     InstalledFiles files_{installedDataDirectory()};
     TerminalSize window_;  // the window's size as last found
     bool dirty_ = true;
+    // The last wait looked at the terminal's input and took what it found, and nothing
+    // has looked since.
+    bool inputLooked_ = false;
+    ScreenSnapshot shown_;  // the display as the last update took it, its room kept
     bool hungUp_ = false;
     bool restored_ = false;
     LocalClock clock_;
