@@ -220,8 +220,10 @@ void VtRenderer::buildDesired(const ScreenSnapshot& image) {
             kept = false;
         }
         rowKept_[std::size_t(row)] = kept;
+        if (!kept && sameLayout && shownCells > 0)
+            std::memcpy(&drawnCells_[first], &image.cells[first], shownCells * sizeof(TextCell));
     }
-    drawnCells_ = image.cells;
+    if (!sameLayout) drawnCells_ = image.cells;
     drawnColumns_ = image.columns;
     drawnRows_ = image.rows;
     drawnColours_ = colours_;
@@ -286,16 +288,22 @@ void VtRenderer::shiftRowIfCheaper(int row, int rowWidth) {
     for (int c = first; c <= last; ++c)
         unchanged += looksAlike(shown(row, c), wanted(row, c));
     const int mismatches = last - first + 1 - unchanged;
+    // The shift that leaves the fewest cells to draw, the leftmost of equals (from -4 to
+    // 4); a scroller's shift of one column is tried first, so that the others stop
+    // counting early.
+    constexpr int tried[] = {1, -1, 2, -2, 3, -3, 4, -4};
+    static_assert(std::size(tried) == 2 * longestShift);
     int bestShift = 0;
     int bestMismatches = mismatches - shiftOverhead;
-    for (int k = -longestShift; k <= longestShift; ++k) {
-        if (k == 0) continue;
+    for (const int k : tried) {
+        const bool winsEquals = bestShift != 0 && k < bestShift;
+        const int enough = bestMismatches + (winsEquals ? 1 : 0);
         int m = 0;
-        for (int c = first; c <= last && m < bestMismatches; ++c) {
+        for (int c = first; c <= last && m < enough; ++c) {
             const int from = c + k;
             if (from < first || from > last || !looksAlike(shown(row, from), wanted(row, c))) ++m;
         }
-        if (m < bestMismatches) {
+        if (m < bestMismatches || (winsEquals && m == bestMismatches)) {
             bestMismatches = m;
             bestShift = k;
         }
