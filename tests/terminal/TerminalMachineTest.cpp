@@ -13,6 +13,7 @@
 #include <ctime>
 #include <fstream>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "AllocationCount.h"
@@ -327,6 +328,29 @@ TEST(TerminalMachine, AWaitLastsUntilItsTimeOfDayOrAKey) {
     ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready)
         << "still waiting with a key typed";
     EXPECT_EQ(m->pc().keysWaiting(), 1u);
+}
+
+// Runs started one after another (a process each, or four, as a session over SSH has)
+// wake at times of their own, spread evenly over the first 7 ms of the hundredth: each
+// tenth of a millisecond gets between half and twice its share of 2,000 runs.
+TEST(TerminalMachine, RunsStartedTogetherWakeSpreadOverTheHundredth) {
+    using std::chrono::microseconds;
+    for (const int first : {300, 123456, 4000000}) {
+        for (const int step : {1, 4}) {
+            std::map<long, int> perTenth;
+            for (int run = 0; run < 2000; ++run) {
+                const microseconds offset = wakeOffsetFor(first + run * step);
+                ASSERT_GE(offset, microseconds(20));
+                ASSERT_LT(offset, microseconds(7000));
+                ++perTenth[long(offset.count() / 100)];
+            }
+            EXPECT_EQ(perTenth.size(), 70u) << "pids from " << first << " by " << step;
+            for (const auto& [tenth, runs] : perTenth) {
+                EXPECT_GE(runs, 14) << tenth << " in pids from " << first << " by " << step;
+                EXPECT_LE(runs, 58) << tenth << " in pids from " << first << " by " << step;
+            }
+        }
+    }
 }
 
 TEST(TerminalMachine, KeysFromTheTerminalFillTheBiosBuffer) {

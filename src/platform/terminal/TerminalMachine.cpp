@@ -28,6 +28,12 @@ constexpr std::chrono::milliseconds endAfterSignalLimit = 30ms;
 
 }  // namespace
 
+std::chrono::microseconds wakeOffsetFor(int pid) {
+    constexpr std::uint32_t fibonacci = 2654435769u;  // 2^32 over the golden ratio
+    const std::uint32_t spread = std::uint32_t(pid) * fibonacci;
+    return std::chrono::microseconds(20 + std::int64_t(spread >> 20) * 6980 / 4096);
+}
+
 std::unique_ptr<TerminalMachine> TerminalMachine::open() {
     keepStandardHandlesTaken();
     TerminalMachineOptions options;
@@ -278,9 +284,10 @@ short TerminalMachine::showAndWait(const Waiting& waiting) {
 }
 
 void TerminalMachine::idle(DosTime until) {
-    // Until the time of day reads `until` (and a little beyond, so that it surely does).
-    const auto micros = std::max<std::int64_t>(0, clock_.microsecondsUntil(until)) + 20;
-    showAndWait({.until = deadlineIn(std::chrono::microseconds(micros))});
+    // Until the time of day reads `until`, and this process's offset beyond.
+    static const std::chrono::microseconds offset = wakeOffsetFor(::getpid());
+    const auto micros = std::max<std::int64_t>(0, clock_.microsecondsUntil(until));
+    showAndWait({.until = deadlineIn(std::chrono::microseconds(micros) + offset)});
 }
 
 void TerminalMachine::takeTypedKeys() {

@@ -32,6 +32,16 @@
 
 namespace oxu::platform::terminal {
 
+// How long after the time of day turns to the hundredth that a pause waits for the idle
+// of process `pid` wakes: a fixed time of its own, from 20 us to 7 ms, the pids of runs
+// started one after another spread evenly over it. Every run reads the same wall clock
+// in hundredths, so without it every run on a machine would wake at the same instant of
+// each hundredth (a server with 2,000 viewers wakes some 130 at once). The reading at the
+// wake is the same hundredth either way, so each pause ends on the same reading and the
+// frames only come a fixed time later; the rest of the hundredth is left for a wake-up
+// that comes late.
+std::chrono::microseconds wakeOffsetFor(int pid);
+
 struct TerminalMachineOptions {
     // The terminal to draw on and read keys from (set not to block while the machine
     // has it); -1: headless.
