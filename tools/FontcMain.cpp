@@ -1,5 +1,5 @@
 // oxu-fontc: compiles the font's 256 code page 437 glyphs into the C++ table that the
-// programs carry as the character generator's glyphs (platform/Cp437Glyphs.h).
+// programs carry as the character generator's glyphs (platform/pc/Cp437Glyphs.h).
 //   oxu-fontc OUT [FONT]   FONT: a .hex font, by default Unifont's (or $OXU_FONT)
 #include <filesystem>
 #include <iostream>
@@ -21,7 +21,7 @@ std::string hex(unsigned value) {
 std::string tableSource(const oxu::tools::Cp437Font& font, const std::string& fontName) {
     std::ostringstream out;
     out << "// Made by oxu-fontc from " << fontName << ": the 8 x 16 code page 437 glyphs.\n"
-        << "#include \"platform/Cp437Glyphs.h\"\n\n"
+        << "#include \"platform/pc/Cp437Glyphs.h\"\n\n"
         << "namespace oxu::platform {\n\n"
         << "const GlyphTable cp437Glyphs = {{\n";
     for (std::size_t glyph = 0; glyph < font.size(); ++glyph) {

@@ -6,7 +6,7 @@
 #include "frame/Program.h"
 #include "intro/IntroSequence.h"
 #include "intro/PictureFileName.h"
-#include "platform/BiosKeys.h"
+#include "platform/pc/BiosKeys.h"
 #include "simulation/SimulatedPc.h"
 #include "tools/PictureFile.h"
 #include "tools/ToolError.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/DosClock.h"
+#include "platform/pc/DosClock.h"
 
 namespace oxu::console {
 

@@ -12,7 +12,7 @@
 #include "console/StringSpace.h"
 #include "console/TextScreen.h"
 #include "fatal/CallSite.h"
-#include "platform/Pc.h"
+#include "platform/pc/Pc.h"
 
 namespace oxu::console {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/BiosKeyboard.h"
-#include "platform/DosFiles.h"
-#include "platform/DosProcess.h"
+#include "platform/pc/BiosKeyboard.h"
+#include "platform/pc/DosFiles.h"
+#include "platform/pc/DosProcess.h"
 
 namespace oxu::console {
 

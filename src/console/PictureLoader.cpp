@@ -7,8 +7,8 @@
 
 #include "console/ScreenPicture.h"
 #include "fatal/FatalError.h"
-#include "platform/AsciiCase.h"
-#include "platform/TextMemory.h"
+#include "platform/pc/AsciiCase.h"
+#include "platform/pc/TextMemory.h"
 
 namespace oxu::console {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "platform/DosFiles.h"
-#include "platform/PcTypes.h"
-#include "platform/VideoBios.h"
+#include "platform/pc/DosFiles.h"
+#include "platform/pc/PcTypes.h"
+#include "platform/pc/VideoBios.h"
 
 namespace oxu::console {
 

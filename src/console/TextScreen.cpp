@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fatal/FatalError.h"
-#include "platform/TextMemory.h"
+#include "platform/pc/TextMemory.h"
 
 namespace oxu::console {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/DisplayPlan.h"
-#include "platform/DosConsole.h"
-#include "platform/VideoBios.h"
+#include "platform/pc/DosConsole.h"
+#include "platform/pc/VideoBios.h"
 
 namespace oxu::console {
 

@@ -3,7 +3,7 @@
 
 #include "console/TextScreen.h"
 #include "fatal/FatalError.h"
-#include "platform/DosConsole.h"
+#include "platform/pc/DosConsole.h"
 
 namespace oxu::frame {
 

@@ -5,7 +5,7 @@
 #include "console/Console.h"
 #include "fatal/ExitCode.h"
 #include "frame/FrameState.h"
-#include "platform/Pc.h"
+#include "platform/pc/Pc.h"
 
 namespace oxu::frame {
 

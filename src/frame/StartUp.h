@@ -3,7 +3,7 @@
 
 #include "console/Console.h"
 #include "frame/FrameState.h"
-#include "platform/DosProcess.h"
+#include "platform/pc/DosProcess.h"
 
 namespace oxu::frame {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Pc.h"
+#include "platform/pc/Pc.h"
 
 namespace oxu::simulation {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileSystem.h"
+#include "platform/pc/FileSystem.h"
 
 namespace oxu::simulation {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Pc.h"
-#include "platform/PcHost.h"
+#include "platform/pc/Pc.h"
+#include "platform/pc/PcHost.h"
 #include "simulation/ScreenRecord.h"
 #include "simulation/SimulatedFiles.h"
 #include "simulation/VirtualClock.h"

@@ -15,7 +15,7 @@
 
 #include "console/Console.h"
 #include "fatal/FatalError.h"
-#include "platform/InstalledFiles.h"
+#include "platform/posix/InstalledFiles.h"
 #include "simulation/SimulatedPc.h"
 
 namespace oxu::platform {

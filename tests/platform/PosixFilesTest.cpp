@@ -20,7 +20,7 @@
 
 #include "console/Console.h"
 #include "fatal/FatalError.h"
-#include "platform/PosixFiles.h"
+#include "platform/posix/PosixFiles.h"
 #include "simulation/SimulatedPc.h"
 
 namespace oxu::platform {

@@ -1,6 +1,6 @@
 #include "platform/terminal/KeyDecoder.h"
 
-#include "platform/BiosKeys.h"
+#include "platform/pc/BiosKeys.h"
 
 namespace oxu::platform::terminal {
 namespace {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/EgaPalette.h"
+#include "platform/pc/EgaPalette.h"
 #include "platform/terminal/VtRenderer.h"
 
 namespace oxu::platform::terminal {

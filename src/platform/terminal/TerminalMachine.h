@@ -16,10 +16,10 @@
 #include <memory>
 #include <optional>
 
-#include "platform/InstalledFiles.h"
-#include "platform/LocalClock.h"
-#include "platform/Pc.h"
-#include "platform/PcHost.h"
+#include "platform/pc/Pc.h"
+#include "platform/pc/PcHost.h"
+#include "platform/posix/InstalledFiles.h"
+#include "platform/posix/LocalClock.h"
 #include "platform/terminal/KeyDecoder.h"
 #include "platform/terminal/TerminalCaps.h"
 #include "platform/terminal/TerminalClosed.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/EgaPalette.h"
+#include "platform/pc/EgaPalette.h"
 
 namespace oxu::platform::terminal::vt {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/ScreenSnapshot.h"
+#include "platform/pc/ScreenSnapshot.h"
 #include "platform/terminal/TerminalCaps.h"
 #include "platform/terminal/VtRenderer.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Cp437.h"
+#include "platform/pc/Cp437.h"
 #include "platform/terminal/AsciiGlyphs.h"
 #include "platform/terminal/TerminalSequences.h"
 

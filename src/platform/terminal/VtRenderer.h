@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/PcTypes.h"
-#include "platform/ScreenSnapshot.h"
+#include "platform/pc/PcTypes.h"
+#include "platform/pc/ScreenSnapshot.h"
 #include "platform/terminal/Colours.h"
 
 namespace oxu::platform::terminal {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/LocalClock.h"
-#include "platform/Pc.h"
-#include "platform/PcHost.h"
-#include "platform/PosixFiles.h"
-#include "platform/VgaBlink.h"
+#include "platform/pc/Pc.h"
+#include "platform/pc/PcHost.h"
+#include "platform/pc/VgaBlink.h"
+#include "platform/posix/LocalClock.h"
+#include "platform/posix/PosixFiles.h"
 #include "platform/web/BrowserKeys.h"
 #include "platform/web/ScreenText.h"
 #include "platform/web/TextCanvas.h"
