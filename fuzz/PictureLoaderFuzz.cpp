@@ -13,17 +13,17 @@
 
 namespace {
 
-using oxu::platform::EmulatedPc;
+using oxu::platform::Pc;
 
 constexpr std::uint32_t colourTextStart = 0xB8000;
 constexpr std::uint32_t colourTextEnd = 0xC0000;
 
 // Display memory B0000h-BFFFFh followed by the BIOS data area.
 std::vector<std::uint8_t> memoryOf(oxu::simulation::SimulatedPc& machine) {
-    std::vector<std::uint8_t> all(platform::Pc::displayMemorySize + platform::Pc::biosDataSize);
-    for (std::uint32_t i = 0; i < platform::Pc::displayMemorySize; ++i)
-        all[i] = machine.pc().displayByte(platform::Pc::displayMemoryStart + i);
-    machine.pc().readMemory({0x40, 0}, std::span(all).subspan(platform::Pc::displayMemorySize));
+    std::vector<std::uint8_t> all(Pc::displayMemorySize + Pc::biosDataSize);
+    for (std::uint32_t i = 0; i < Pc::displayMemorySize; ++i)
+        all[i] = machine.pc().displayByte(Pc::displayMemoryStart + i);
+    machine.pc().readMemory({0x40, 0}, std::span(all).subspan(Pc::displayMemorySize));
     return all;
 }
 
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t k = 0; k < std::min(length, size - 7); ++k) {
             const std::uint32_t linear = target + std::uint32_t(k);
             if (linear >= colourTextStart && linear < colourTextEnd)
-                model[linear - platform::Pc::displayMemoryStart] = file[7 + k];
+                model[linear - Pc::displayMemoryStart] = file[7 + k];
         }
     }
     if (memoryOf(machine) != model) fail("memory beyond the bytes' places changed");
