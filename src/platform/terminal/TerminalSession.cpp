@@ -48,7 +48,7 @@ void TerminalSession::resize(int columns, int rows) {
     prepareInterruptedEnd();
 }
 
-std::string TerminalSession::update(const ScreenSnapshot& screen) {
+const std::string& TerminalSession::update(const ScreenSnapshot& screen) {
     return renderer_.update(screen);
 }
 
