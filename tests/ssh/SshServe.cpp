@@ -36,6 +36,19 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return p;
 }
 
+// What a process object's end does when the test has not waited for the process: kill and
+// reap it, wake its reader thread through the stop pipe and join it.
+void endUnwaited(pid_t pid, const std::optional<int>& status, const int stop[2],
+                 std::thread& reader) {
+    if (!status) {
+        ::kill(pid, SIGKILL);
+        int ignored;
+        ::waitpid(pid, &ignored, 0);
+    }
+    [[maybe_unused]] const ssize_t n = ::write(stop[1], "x", 1);
+    reader.join();
+}
+
 }  // namespace
 
 PtyProcess::PtyProcess(const std::vector<std::string>& argv,
@@ -83,13 +96,7 @@ PtyProcess::PtyProcess(const std::vector<std::string>& argv,
 }
 
 PtyProcess::~PtyProcess() {
-    if (!status_) {
-        ::kill(pid_, SIGKILL);
-        int status;
-        ::waitpid(pid_, &status, 0);
-    }
-    [[maybe_unused]] const ssize_t n = ::write(stop_[1], "x", 1);
-    reader_.join();
+    endUnwaited(pid_, status_, stop_, reader_);
     for (const int fd : {master_, slave_, stop_[0], stop_[1]})
         ::close(fd);
 }
@@ -200,13 +207,7 @@ PipeProcess::PipeProcess(const std::vector<std::string>& argv,
 }
 
 PipeProcess::~PipeProcess() {
-    if (!status_) {
-        ::kill(pid_, SIGKILL);
-        int status;
-        ::waitpid(pid_, &status, 0);
-    }
-    [[maybe_unused]] const ssize_t n = ::write(stop_[1], "x", 1);
-    reader_.join();
+    endUnwaited(pid_, status_, stop_, reader_);
     for (const int fd : {pipe_, stop_[0], stop_[1]})
         ::close(fd);
 }
