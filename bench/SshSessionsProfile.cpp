@@ -58,6 +58,7 @@ struct Viewer {
     std::unique_ptr<oxu::test::SshViewer> ssh;
     pid_t pids[parts] = {};
     ProcessUsage before[parts], after[parts];
+    bool endedWhileMeasured = false;  // a process of its session gone before the window's end
 };
 
 double seconds(Clock::duration d) {
@@ -303,8 +304,11 @@ int main(int argc, char** argv) {
     auto measure = [&](bool first) {
         for (auto& v : viewers)
             for (int k = 0; k < parts; ++k)
-                (first ? v->before : v->after)[k] =
-                    v->pids[k] ? oxu::bench::usageOf(v->pids[k]) : ProcessUsage{};
+                if (v->pids[k]) {
+                    (first ? v->before : v->after)[k] = oxu::bench::usageOf(v->pids[k]);
+                    // A pid read again after its process ended reads as nothing used.
+                    if (!first && ::kill(v->pids[k], 0) != 0) v->endedWhileMeasured = true;
+                }
     };
     const MachineUsage machineBefore = machineUsage();
     const Total serverBefore = totalOf(serverSide), rigBefore = totalOf(rigSide);
@@ -339,7 +343,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> firstFrame, forks, cpu[parts], pss[parts], cpuAll, pssAll, rssIntro,
         rssSshd, wire, wakeUps[parts], waited[parts];
-    int drawn = 0, found = 0;
+    int drawn = 0, found = 0, endedEarly = 0;
     if (each)
         std::printf("%7s %9s %9s %9s %9s %9s %9s\n", "session", "1st frame", "intro %", "sshd %",
                     "all %", "all PSS", "wire B/s");
@@ -351,6 +355,10 @@ int main(int argc, char** argv) {
             firstFrame.push_back(v.firstFrameMs);
         }
         if (!v.pids[intro] || !v.pids[monitor] || !v.pids[network] || !v.pids[wrapper]) continue;
+        if (v.endedWhileMeasured) {
+            ++endedEarly;
+            continue;
+        }
         ++found;
         double all = 0, allPss = 0;
         for (int k = 0; k < parts; ++k) {
@@ -463,10 +471,14 @@ int main(int argc, char** argv) {
     const Summary cpuAllS = summarise(cpuAll), memory = summarise(pssAll);
     std::vector<std::string> missed;
     if (drawn < sessions) missed.push_back(std::to_string(sessions - drawn) + " did not draw");
+    if (endedEarly > 0)
+        missed.push_back(std::to_string(endedEarly) +
+                         " ended while they were measured (not counted in the figures)");
     if (clean < sessions)
         missed.push_back(std::to_string(sessions - clean) + " did not end cleanly");
-    if (found < sessions)
-        missed.push_back(std::to_string(sessions - found) + " not found on the server");
+    if (found + endedEarly < sessions)
+        missed.push_back(std::to_string(sessions - found - endedEarly) +
+                         " not found on the server");
     if (double(withinGoal) < firstFrameShare * sessions)
         missed.push_back("first frames within 300 ms: " + std::to_string(withinGoal) + " of " +
                          std::to_string(sessions));
