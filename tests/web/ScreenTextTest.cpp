@@ -91,14 +91,13 @@ TEST(ScreenText, AMarqueeIsReadPassageByPassageNotFrameByFrame) {
             if (texts.empty() || texts.back() != text.text()) texts.push_back(text.text());
         }
         if (passes == 0) {
-            EXPECT_EQ(text.text(), "alpha beta - gamma delta");
+            EXPECT_EQ(text.text(), "alpha beta\ngamma delta");
         }
     }
-    // Each passage once, the lone dash none, whatever passes follow.
+    // Each passage once and one a line, the lone dash none, whatever passes follow.
     EXPECT_EQ(news, (News{"alpha beta", "gamma delta"}));
     // The text changed only as passages ended, and the passes after the first add none.
-    EXPECT_EQ(texts, (std::vector<std::string>{"", "alpha beta", "alpha beta -",
-                                               "alpha beta - gamma delta"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"", "alpha beta", "alpha beta\ngamma delta"}));
 
     // The marquee stopped by a key in a later pass: its last frame stands, but has been
     // read.
@@ -108,7 +107,7 @@ TEST(ScreenText, AMarqueeIsReadPassageByPassageNotFrameByFrame) {
     }
     text.look(screen.view(), seconds += 2, true);
     EXPECT_EQ(text.takeNews(), News{});
-    EXPECT_EQ(text.text(), "alpha beta - gamma delta");
+    EXPECT_EQ(text.text(), "alpha beta\ngamma delta");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/BiosKeys.h"
+#include "platform/web/KeyModifiers.h"
 
 namespace oxu::platform::web {
 namespace {
@@ -122,9 +123,20 @@ std::optional<BiosKey> biosKeyFor(const BrowserKey& key) {
     return codePointKey(int(*typed), {});
 }
 
+BrowserKey browserKeyOf(std::string_view code, std::string_view key, int modifierBits) {
+    return {code,
+            key,
+            (modifierBits & modifierbit::shift) != 0,
+            (modifierBits & modifierbit::ctrl) != 0,
+            (modifierBits & modifierbit::alt) != 0,
+            (modifierBits & modifierbit::altGraph) != 0,
+            (modifierBits & modifierbit::meta) != 0};
+}
+
 bool browserKeepsKey(const BrowserKey& key) {
-    return ((key.ctrl || key.alt) && !key.altGraph) || key.meta ||
-           functionKeyNumber(key.key).has_value();
+    if (((key.ctrl || key.alt) && !key.altGraph) || key.meta) return true;
+    if (key.key == "Escape") return false;
+    return !singleCharacter(key.key).has_value();
 }
 
 }  // namespace oxu::platform::web

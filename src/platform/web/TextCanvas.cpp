@@ -15,6 +15,16 @@ std::uint64_t field(std::uint64_t look, int shift, int bits) {
     return (look >> shift) & ((std::uint64_t{1} << bits) - 1);
 }
 
+// A palette value's colour as the canvas holds a pixel: red, green, blue and an opaque
+// alpha, in this order in memory.
+std::uint64_t pixelOf(std::uint8_t value) {
+    const Rgb c = egaToRgb(value);
+    const std::uint8_t bytes[4] = {c.red, c.green, c.blue, 0xFF};
+    std::uint32_t pixel;
+    std::memcpy(&pixel, bytes, 4);
+    return pixel;
+}
+
 }  // namespace
 
 std::array<TextCanvas::Look, 256> TextCanvas::attributeLooks(const ScreenSnapshot& screen) {
@@ -40,8 +50,8 @@ TextCanvas::Look TextCanvas::withCursor(Look look, const CursorLines& lines,
 
 void TextCanvas::paintCell(int row, int column, Look look) {
     const GlyphLines& lines = glyphs_[field(look, glyphShift, 8)];
-    const Rgb foreground = egaToRgb(std::uint8_t(field(look, foregroundShift, 6)));
-    const Rgb background = egaToRgb(std::uint8_t(field(look, backgroundShift, 6)));
+    const std::uint8_t foreground = std::uint8_t(field(look, foregroundShift, 6));
+    const std::uint8_t background = std::uint8_t(field(look, backgroundShift, 6));
     const bool glyphShown = field(look, shownShift, 1) != 0;
     const bool cursor = field(look, cursorShift, 1) != 0;
     const int firstLine = int(field(look, firstLineShift, 4));
@@ -49,24 +59,27 @@ void TextCanvas::paintCell(int row, int column, Look look) {
     // The cursor takes the cell's foreground colour; on a cell whose foreground is its
     // background it takes the colour of register 7 (light grey, the colour DOS writes
     // in), so that it stays seen.
-    const Rgb cursorColour =
-        foreground != background ? foreground : egaToRgb(std::uint8_t(field(look, greyShift, 6)));
+    const std::uint8_t cursorColour =
+        foreground != background ? foreground : std::uint8_t(field(look, greyShift, 6));
 
-    using Pixel = std::array<std::uint8_t, 4>;
-    const auto pixelOf = [](const Rgb& c) { return Pixel{c.red, c.green, c.blue, 0xFF}; };
-    const Pixel on = pixelOf(foreground), off = pixelOf(background),
-                cursorOn = pixelOf(cursorColour);
+    // Two pixels at a time: the four pairs of foreground and background that two dots
+    // of a line make, the left dot in bit 1 of the index.
+    const std::uint64_t on = pixelOf(foreground), off = pixelOf(background);
+    const std::array<std::uint64_t, 4> pairs = {off | off << 32, off | on << 32, on | off << 32,
+                                                on | on << 32};
+    const std::uint64_t cursorPixel = pixelOf(cursorColour);
+    const std::uint64_t cursorPair = cursorPixel | cursorPixel << 32;
 
     const std::size_t stride = std::size_t(width()) * 4;
-    std::uint8_t* first = pixels_.data() + std::size_t(row) * glyphHeight * stride +
-                          std::size_t(column) * glyphWidth * 4;
-    for (int line = 0; line < glyphHeight; ++line) {
+    std::uint8_t* p = pixels_.data() + std::size_t(row) * glyphHeight * stride +
+                      std::size_t(column) * glyphWidth * 4;
+    for (int line = 0; line < glyphHeight; ++line, p += stride) {
         const bool cursorLine = cursor && line >= firstLine && line <= lastLine;
-        const std::uint8_t bits = cursorLine ? 0xFF : glyphShown ? lines[std::size_t(line)] : 0;
-        const Pixel& lit = cursorLine ? cursorOn : on;
-        std::uint8_t* p = first + std::size_t(line) * stride;
-        for (int x = 0; x < glyphWidth; ++x, p += 4)
-            std::memcpy(p, ((bits >> (7 - x)) & 1 ? lit : off).data(), 4);
+        const unsigned bits = glyphShown ? lines[std::size_t(line)] : 0;
+        for (int x = 0; x < glyphWidth / 2; ++x) {
+            const std::uint64_t pair = cursorLine ? cursorPair : pairs[(bits >> (6 - 2 * x)) & 3];
+            std::memcpy(p + x * 8, &pair, 8);
+        }
     }
 }
 
@@ -81,13 +94,19 @@ std::span<const PaintedSpan> TextCanvas::paint(const ScreenSnapshot& screen) {
     const std::array<Look, 256> looks = attributeLooks(screen);
     std::optional<CursorLines> cursor;
     if (screen.blink.cursorShown) cursor = cursorLinesOf(screen.cursorShape);
+    const std::size_t cellCount = screen.cells.size();
+    std::uint8_t attributesOr = 0;
     for (int row = 0; row < rows_; ++row) {
         std::optional<PaintedSpan> span;
-        Look* shown = painted_.data() + std::size_t(row) * std::size_t(columns_);
+        const std::size_t first = std::size_t(row) * std::size_t(columns_);
+        Look* shown = painted_.data() + first;
         for (int column = 0; column < columns_; ++column) {
             Look look = 0;  // past the end of the page: black
-            if (const TextCell* cell = screen.cell(row, column))
-                look = std::uint64_t(cell->glyph) << glyphShift | looks[cell->attribute];
+            if (first + std::size_t(column) < cellCount) {
+                const TextCell& cell = screen.cells[first + std::size_t(column)];
+                look = std::uint64_t(cell.glyph) << glyphShift | looks[cell.attribute];
+                attributesOr |= cell.attribute;
+            }
             if (cursor && screen.cursor.row == row && screen.cursor.column == column)
                 look = withCursor(look, *cursor, screen.palette);
             if (shown[column] == look) continue;
@@ -98,6 +117,7 @@ std::span<const PaintedSpan> TextCanvas::paint(const ScreenSnapshot& screen) {
         }
         if (span) spans_.push_back(*span);
     }
+    blinks_ = screen.cursorVisible() || (attributesOr & 0x80) != 0;
     return spans_;
 }
 

@@ -41,6 +41,10 @@ class TextCanvas {
     // paint).
     std::span<const PaintedSpan> paint(const ScreenSnapshot& screen);
 
+    // Whether the picture painted last changes with the phase of the blink: the cursor
+    // shows or a cell blinks.
+    bool blinks() const { return blinks_; }
+
     int width() const { return columns_ * glyphWidth; }
     int height() const { return rows_ * glyphHeight; }
     // The pixels, row after row, each four bytes red, green, blue, alpha (opaque).
@@ -64,6 +68,7 @@ class TextCanvas {
     std::vector<std::uint8_t> pixels_;
     std::vector<Look> painted_;
     std::vector<PaintedSpan> spans_;
+    bool blinks_ = false;
 };
 
 }  // namespace oxu::platform::web

@@ -9,8 +9,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "platform/EmulatedPc.h"
 #include "platform/LocalClock.h"
@@ -51,7 +49,7 @@ class WebMachine : public EmulatedPc {
     void idle(DosTime until) override;
 
   protected:
-    void displayChanged(const DisplayChange&) override { dirty_ = textDirty_ = true; }
+    void displayChanged(const DisplayChange& change) override;
     void waitForKey() override;
     DosFiles& files() override { return files_; }
     ReadResult readStandardInput(std::span<std::uint8_t>) override { return {}; }
@@ -61,32 +59,34 @@ class WebMachine : public EmulatedPc {
     void discardTypedKeys() override {}
 
   private:
-    // Paints what changed on the display since the last time.
-    void present();
+    // Paints what changed on the display since the last time, as it shows at `now`
+    // (the display's seconds).
+    void present(double now);
     // Hands the page the screen's text and its news. `settled`: the display will not
     // change until a key comes or another run is asked for.
-    void readText(bool settled);
+    void readText(double now, bool settled);
     // Shows the display, the keys left to the browser, until another run is asked for.
     void waitForPlay();
     // One wait for what only the visitor gives, a key or Play, waking for the blink.
     void waitForVisitor();
-    // Milliseconds until the blinking display next changes, if anything on it blinks.
-    std::optional<double> untilBlinkChange() const;
+    // Milliseconds from `now` until the blinking display next changes, if anything on it
+    // blinks.
+    std::optional<double> untilBlinkChange(double now) const;
     double displaySeconds() const;
 
     static WebMachine* current_;
     TextCanvas canvas_;
     PosixFiles files_;
     double startMilliseconds_;
-    bool dirty_ = true;
-    bool textDirty_ = true;  // the display changed since the screen's text was read
-    bool blinks_ = false;    // the cursor shows or a cell blinks, at the last paint
+    ScreenSnapshot screen_;         // the display as last looked at
+    bool dirty_ = true;             // the display changed since screen_ was taken
+    bool textDirty_ = true;         // the display changed since the screen's text was read
+    ScreenText::Rows changedRows_;  // the rows whose cells changed since then
     bool ended_ = false;
     std::optional<BlinkPhase> shownPhase_;
     std::optional<Rgb> shownBorder_;
-    std::vector<int> spanTriples_;
     ScreenText text_;
-    std::string shownText_;
+    std::uint64_t shownTextChanges_ = 0;
     LocalClock clock_;
 };
 
