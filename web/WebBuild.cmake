@@ -8,6 +8,11 @@ include(ExternalProject)
 set(OXU_HOST_TOOLS_DIR "" CACHE PATH "A native build's tools folder with oxu-artc and oxu-fontc")
 set(OXU_SITE_DIR ${PROJECT_BINARY_DIR}/site)
 
+# The site is built for speed (the Release type, -O3), which also makes the smaller wasm:
+# at -Os the small functions of the hot paths (a vector's push_back) stay calls, and each
+# call made with a cleanup pending goes out to JavaScript and back, as exceptions are
+# JavaScript's here.
+
 # Exceptions carry every end of the program to its one catch.
 add_compile_options(-fexceptions)
 # The program names its source files (the places a report gives) by their paths in the
@@ -25,11 +30,18 @@ if(OXU_HOST_TOOLS_DIR)
     set(hostTools ${OXU_HOST_TOOLS_DIR})
 else()
     set(hostTools ${PROJECT_BINARY_DIR}/host/tools)
+    # Under make the host build takes the jobs of the build around it (make's jobserver,
+    # which only a $(MAKE) in the rule passes on).
+    if(CMAKE_GENERATOR MATCHES "Make")
+        set(hostBuild $(MAKE) oxu-artc oxu-fontc)
+    else()
+        set(hostBuild ${CMAKE_COMMAND} --build <BINARY_DIR> --target oxu-artc oxu-fontc)
+    endif()
     ExternalProject_Add(oxu_host_tools
         SOURCE_DIR ${PROJECT_SOURCE_DIR}
         BINARY_DIR ${PROJECT_BINARY_DIR}/host
         CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DOXU_BUILD_TESTS=OFF
-        BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target oxu-artc oxu-fontc
+        BUILD_COMMAND ${hostBuild}
         INSTALL_COMMAND ""
         BUILD_ALWAYS ON
         BUILD_BYPRODUCTS ${hostTools}/oxu-artc ${hostTools}/oxu-fontc
