@@ -83,7 +83,7 @@ bool profile(Engine engine, const fs::path& site, double seconds,
         std::printf("%s: not installed, not measured\n", name.c_str());
         return false;
     }
-    const auto browser = oxu::webtest::startBrowser(engine, {false, true});
+    const auto browser = oxu::webtest::startBrowser(engine, {.profiling = true});
     // Two sites (127.0.0.1 and 127.0.0.2), so that each page has processes of its own.
     SiteServer introSite(site);
     SiteFaults strip;

@@ -70,11 +70,13 @@ TEST(TextCanvas, CellsShowTheirGlyphsInThePaletteColoursOfTheirAttribute) {
     expectCell(canvas, 1, 3, colourOf(63), colourOf(4), [](int, int y) { return y < 8; });
     expectCell(canvas, 0, 1, colourOf(7), colourOf(0), [](int, int) { return false; });
     EXPECT_TRUE(canvas.paint(page.view()).empty()) << "nothing changed, nothing painted";
+    EXPECT_FALSE(canvas.blinks()) << "no cursor, no blinking cell";
 }
 
 TEST(TextCanvas, APaletteChangeRepaintsExactlyTheCellsOfThatIndex) {
     Page page(6, 3);
     page.set(0, 1, 'A', 0x01);  // foreground 1
+    page.set(0, 4, 'B', 0x01);  // and again, two cells on
     page.set(2, 4, 'A', 0x17);  // background 1
     page.set(1, 2, 'A', 0x08);  // another index
     TextCanvas canvas(glyphs);
@@ -83,8 +85,9 @@ TEST(TextCanvas, APaletteChangeRepaintsExactlyTheCellsOfThatIndex) {
     PaletteRegisters pulsed = vgaDefaultPalette;
     pulsed[1] = 11;
     const auto spans = canvas.paint(page.view(pulsed));
+    // Runs of the painted cells, row by row.
     EXPECT_EQ(std::vector<PaintedSpan>(spans.begin(), spans.end()),
-              (std::vector<PaintedSpan>{{0, 1, 1}, {2, 4, 4}}));
+              (std::vector<PaintedSpan>{{0, 1, 1}, {0, 4, 4}, {2, 4, 4}}));
     expectCell(canvas, 0, 1, colourOf(11), colourOf(0), [](int x, int) { return x < 4; });
     expectCell(canvas, 2, 4, colourOf(7), colourOf(11), [](int x, int) { return x < 4; });
     expectCell(canvas, 1, 2, colourOf(56), colourOf(0), [](int x, int) { return x < 4; });
@@ -97,6 +100,7 @@ TEST(TextCanvas, TheBlinkBitHidesTheGlyphInTheOffPhaseAndLeavesBitsFourToSixTheB
     TextCanvas canvas(glyphs);
     ScreenSnapshot view = page.view();
     canvas.paint(view);
+    EXPECT_TRUE(canvas.blinks()) << "a blinking cell: the picture changes with the blink";
     expectCell(canvas, 0, 0, colourOf(62), colourOf(1), [](int x, int) { return x < 4; });
 
     view.blink.textShown = false;

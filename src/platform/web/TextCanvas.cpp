@@ -109,7 +109,11 @@ std::span<const PaintedSpan> TextCanvas::paint(const ScreenSnapshot& screen) {
             }
             if (cursor && screen.cursor.row == row && screen.cursor.column == column)
                 look = withCursor(look, *cursor, screen.palette);
-            if (shown[column] == look) continue;
+            if (shown[column] == look) {
+                if (span) spans_.push_back(*span);
+                span.reset();
+                continue;
+            }
             paintCell(row, column, look);
             shown[column] = look;
             if (!span) span = PaintedSpan{row, column, column};

@@ -23,7 +23,7 @@ namespace oxu::platform::web {
 using platform::CursorLines;
 using platform::cursorLinesOf;
 
-// Cells of one row painted anew: they lie in columns `first` to `last` (from 0).
+// A run of cells of one row painted anew: columns `first` to `last` (from 0).
 struct PaintedSpan {
     int row = 0;
     int first = 0;
@@ -37,8 +37,8 @@ class TextCanvas {
 
     // Paints the cells whose look differs from what the canvas shows, blinking glyphs and
     // the cursor in the snapshot's phase of the blink; a change of the page's size paints
-    // everything. Returns, row by row, where the painted cells lie (valid until the next
-    // paint).
+    // everything. Returns the runs of cells painted, row by row and left to right (valid
+    // until the next paint).
     std::span<const PaintedSpan> paint(const ScreenSnapshot& screen);
 
     // Whether the picture painted last changes with the phase of the blink: the cursor

@@ -80,8 +80,9 @@ void WebMachine::present(double now) {
     dirty_ = false;
     shownPhase_ = phase;
 
-    // One copy to the canvas a frame, of the rectangle around what was painted: a copy
-    // costs the browser more than the pixels it copies.
+    // One copy to the canvas a frame, of the rectangle around what was painted: each
+    // putImageData costs a browser much more than the pixels it copies (Firefox reads
+    // all of the ImageData, whatever part of it is put).
     const std::span<const PaintedSpan> spans = canvas_.paint(screen_);
     if (!spans.empty()) {
         int first = spans.front().first, last = spans.front().last;
