@@ -3,7 +3,7 @@
 // Firefox: both pages at once, each in windows and processes of its own, measured over
 // the same seconds. Prints the site's size, the first frame, each page's processor time
 // and frames, the ratio of the two, and in Chromium the script objects made a frame.
-//   bench/web_page_profile SITE_DIR [seconds to measure, 30 by default]
+//   bench/web_page_profile SITE_DIR [seconds to measure, 60 by default]
 // Exits 1 when the intro's page costs more than 1.2 times the strip page in an engine, or
 // its frames make garbage, saying which goal it missed; 2 when it cannot measure.
 #include <algorithm>
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path site = argv[1];
-    const double seconds = argc > 2 ? std::atof(argv[2]) : 30.0;
+    const double seconds = argc > 2 ? std::atof(argv[2]) : 60.0;
     if (!fs::exists(site / "index.html")) {
         std::fprintf(stderr, "web_page_profile: no built site in %s\n", site.c_str());
         return 2;
