@@ -304,6 +304,7 @@
         onFirstFrame: function() {
             clearInterval(watch);
             say('');
+            retry.hidden = true;
             canvas.classList.remove('waiting');
             showBeside(touch && running, '');
             performance.mark('oxu-first-frame');

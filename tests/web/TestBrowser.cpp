@@ -117,65 +117,68 @@ class PageProcesses {
 
 class ChromiumTab : public Tab {
   public:
-    ChromiumTab(DevToolsBrowser& browser, const TabSetup& setup, bool profiling) {
-        if (profiling) processes_.emplace(browser.processId(), "--type=renderer");
-        page_.emplace(browser, profiling);
-        page_->call("Emulation.setDeviceMetricsOverride", {{"width", setup.width},
-                                                           {"height", setup.height},
-                                                           {"deviceScaleFactor", setup.pixelRatio},
-                                                           {"mobile", setup.touchScreen}});
+    // The page's processes are looked for before its tab opens.
+    ChromiumTab(DevToolsBrowser& browser, const TabSetup& setup, bool profiling)
+        : processes_(profiling ? std::optional<PageProcesses>(std::in_place, browser.processId(),
+                                                              "--type=renderer")
+                               : std::nullopt),
+          page_(browser, profiling) {
+        page_.call("Emulation.setDeviceMetricsOverride", {{"width", setup.width},
+                                                          {"height", setup.height},
+                                                          {"deviceScaleFactor", setup.pixelRatio},
+                                                          {"mobile", setup.touchScreen}});
         if (setup.touchScreen)
-            page_->call("Emulation.setTouchEmulationEnabled",
-                        {{"enabled", true}, {"maxTouchPoints", 5}});
+            page_.call("Emulation.setTouchEmulationEnabled",
+                       {{"enabled", true}, {"maxTouchPoints", 5}});
         if (setup.noWebAssembly)
-            page_->call("Page.addScriptToEvaluateOnNewDocument",
-                        {{"source", "delete window.WebAssembly;"}});
-        if (setup.noScript) page_->call("Emulation.setScriptExecutionDisabled", {{"value", true}});
+            page_.call("Page.addScriptToEvaluateOnNewDocument",
+                       {{"source", "delete window.WebAssembly;"}});
+        if (setup.noScript) page_.call("Emulation.setScriptExecutionDisabled", {{"value", true}});
     }
 
     void navigate(const std::string& url) override {
-        page_->navigate(url);
+        page_.navigate(url);
         if (processes_) processes_->loaded();
     }
-    Json evaluate(const std::string& expression) override { return page_->evaluate(expression); }
+    Json evaluate(const std::string& expression) override { return page_.evaluate(expression); }
 
     void pressKey(const std::string& key) override {
         if (key == "Escape" || key == "Shift" || key == "Tab") {
-            page_->pressKey(key, key == "Shift" ? "ShiftLeft" : key,
-                            key == "Shift" ? 16
-                            : key == "Tab" ? 9
-                                           : 27);
+            page_.pressKey(key, key == "Shift" ? "ShiftLeft" : key,
+                           key == "Shift" ? 16
+                           : key == "Tab" ? 9
+                                          : 27);
             return;
         }
         const char upper = char(std::toupper(static_cast<unsigned char>(key.at(0))));
-        page_->pressKey(key, std::string("Key") + upper, upper, key);
+        page_.pressKey(key, std::string("Key") + upper, upper, key);
     }
 
     void tap(int x, int y) override {
-        page_->call("Input.dispatchTouchEvent",
-                    {{"type", "touchStart"}, {"touchPoints", Json::array({{{"x", x}, {"y", y}}})}});
-        page_->call("Input.dispatchTouchEvent",
-                    {{"type", "touchEnd"}, {"touchPoints", Json::array()}});
+        page_.call("Input.dispatchTouchEvent",
+                   {{"type", "touchStart"}, {"touchPoints", Json::array({{{"x", x}, {"y", y}}})}});
+        page_.call("Input.dispatchTouchEvent",
+                   {{"type", "touchEnd"}, {"touchPoints", Json::array()}});
     }
 
     void click(int x, int y) override {
         for (const char* type : {"mousePressed", "mouseReleased"})
-            page_->call("Input.dispatchMouseEvent", {{"type", type},
-                                                     {"x", x},
-                                                     {"y", y},
-                                                     {"button", "left"},
-                                                     {"buttons", 1},
-                                                     {"clickCount", 1}});
+            page_.call("Input.dispatchMouseEvent", {{"type", type},
+                                                    {"x", x},
+                                                    {"y", y},
+                                                    {"button", "left"},
+                                                    {"buttons", 1},
+                                                    {"clickCount", 1}});
     }
 
     std::string screenshot() override {
-        return decodeBase64(page_->call("Page.captureScreenshot", {{"format", "png"}})["data"]);
+        return decodeBase64(page_.call("Page.captureScreenshot", {{"format", "png"}})["data"]);
     }
 
     std::optional<std::string> accessibleText() override {
-        page_->call("Accessibility.enable");
+        page_.call("Accessibility.enable");
         std::string text;
-        const Json tree = page_->call("Accessibility.getFullAXTree");
+        const Json tree = page_.call("Accessibility.getFullAXTree");
         for (const Json& node : tree.value("nodes", Json::array())) {
             const Json name = node.value("name", Json::object());
             if (name.contains("value") && name["value"].is_string())
@@ -190,16 +193,16 @@ class ChromiumTab : public Tab {
     }
 
     bool countAllocations() override {
-        page_->call("HeapProfiler.enable");
-        page_->call("HeapProfiler.collectGarbage");
-        page_->call("HeapProfiler.startSampling", {{"samplingInterval", 16},
-                                                   {"includeObjectsCollectedByMajorGC", true},
-                                                   {"includeObjectsCollectedByMinorGC", true}});
+        page_.call("HeapProfiler.enable");
+        page_.call("HeapProfiler.collectGarbage");
+        page_.call("HeapProfiler.startSampling", {{"samplingInterval", 16},
+                                                  {"includeObjectsCollectedByMajorGC", true},
+                                                  {"includeObjectsCollectedByMinorGC", true}});
         return true;
     }
 
     Allocations allocations() override {
-        const Json profile = page_->call("HeapProfiler.stopSampling")["profile"];
+        const Json profile = page_.call("HeapProfiler.stopSampling")["profile"];
         Allocations made;
         std::map<std::string, double> bySource;
         std::vector<const Json*> nodes = {&profile["head"]};
@@ -229,7 +232,7 @@ class ChromiumTab : public Tab {
 
   private:
     std::optional<PageProcesses> processes_;
-    std::optional<BrowserPage> page_;
+    BrowserPage page_;
 };
 
 class Chromium : public TestBrowser {
