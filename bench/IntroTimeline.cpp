@@ -6,6 +6,8 @@
 //     10:00 and at 20:00, where the readings step by finer or coarser parts of a second;
 //   - in a real run of PROGRAM on a pseudo-terminal that answers as xterm does in palette
 //     mode, read back through libvterm, Esc typed after ESC_AFTER seconds.
+// The real run takes ESC_AFTER seconds and the sweep; where it is shows on standard error
+// meanwhile (a line rewritten each second at a terminal, else a line every 10 s).
 //   usage: intro_timeline PROGRAM [ESC_AFTER]   (in the directory that holds the picture)
 #include <pty.h>
 #include <sys/wait.h>
@@ -27,6 +29,7 @@
 #include "XtermAnswers.h"
 #include "frame/Program.h"
 #include "intro/IntroSequence.h"
+#include "intro/PictureFileName.h"
 #include "simulation/SimulatedPc.h"
 
 namespace {
@@ -54,21 +57,24 @@ Timeline simulatedRun(const std::vector<std::uint8_t>& picture, std::int64_t sta
     config.clockGrain = oxu::simulation::ClockGrain::Hundredths;
     config.startHundredths = startHundredths;
     config.timeLimit = 120;
-    oxu::simulation::SimulatedPc pc(config);
-    pc.addFile("C:\\OXU\\ZOVIVAV.DAT", picture);
-    pc.typeKey(100.0, {0x1B, 0x01});  // Esc, during the second pass
-    oxu::frame::runProgram(pc, &oxu::intro::IntroSequence);
+    oxu::simulation::SimulatedPc machine(config);
+    machine.addFile(
+        machine.pc().joinPath(machine.pc().currentDirectory(machine.pc().currentDrive()),
+                              std::string(oxu::intro::pictureFileName)),
+        picture);
+    machine.typeKey(100.0, {0x1B, 0x01});  // Esc, during the second pass
+    oxu::frame::runProgram(machine.pc(), &oxu::intro::IntroSequence);
     std::vector<double> frames;
-    for (const auto& e : pc.record().eventsOf(oxu::platform::DisplayChangeKind::Palette))
+    for (const auto& e : machine.record().eventsOf(oxu::platform::DisplayChangeKind::Palette))
         if (e.reg == 1) frames.push_back(e.time);
     Timeline t;
     if (frames.size() <= std::size_t(framesPerPass)) return t;
     t.marquee = frames.front();
     t.pass = frames[framesPerPass] - frames.front();
     double sweepStart = 0, credits = 0;
-    for (const auto& s : pc.record().rowHistory(animationRow))
+    for (const auto& s : machine.record().rowHistory(animationRow))
         if (s.start > frames.back() && sweepStart == 0) sweepStart = s.start;
-    for (const auto& s : pc.record().rowHistory(1))
+    for (const auto& s : machine.record().rowHistory(1))
         if (credits == 0 && s.text(1, 10) == "artwork by") credits = s.start;
     t.sweep = credits - sweepStart;
     return t;
@@ -77,6 +83,31 @@ Timeline simulatedRun(const std::vector<std::uint8_t>& picture, std::int64_t sta
 struct Update {
     double at;
     std::size_t bytes;
+};
+
+// Where the real run is, on standard error: at a terminal one line rewritten in place,
+// else a line every 10 s, so a log shows it too.
+class Progress {
+  public:
+    explicit Progress(double expected) : expected_(expected), terminal_(::isatty(2) == 1) {}
+    void show(double at, const std::string& stage) {
+        const double every = terminal_ ? 1.0 : 10.0;
+        if (at < next_) return;
+        next_ = at + every;
+        std::fprintf(stderr, "%sreal run: %3.0f s of about %.0f s: %s%s",
+                     terminal_ ? "\r\x1b[K" : "", at, expected_, stage.c_str(),
+                     terminal_ ? "" : "\n");
+        std::fflush(stderr);
+    }
+    // Clears the line at a terminal, before the results.
+    void end() {
+        if (terminal_) std::fprintf(stderr, "\r\x1b[K");
+    }
+
+  private:
+    double expected_;
+    bool terminal_;
+    double next_ = 0;
 };
 
 // In a real run: the marquee's frames are the updates that set palette entry 1 (the
@@ -121,7 +152,19 @@ void realRun(const char* program, double escAfter) {
     std::optional<double> firstFrame, sweepStart, credits;
     std::optional<VTermScreenCell> frameEnd;  // column 3 of row 21 as Esc was typed
     int status = 0;
+    Progress progress(escAfter + nominalSweep + 0.5);
+    auto stage = [&]() -> std::string {
+        if (credits) return "the credits";
+        if (escSent) return "Esc typed, the closing sweep";
+        if (!marqueeFrames.empty())
+            return "the marquee, pass " +
+                   std::to_string(std::max<std::size_t>(letterEntries.size(), 1)) + ", Esc at " +
+                   std::to_string(int(escAfter)) + " s";
+        if (firstFrame) return "the title and the spinners";
+        return "the start";
+    };
     for (;;) {
+        progress.show(now(), stage());
         if (const std::string bytes = oxu::bench::readWithin(master, 5); !bytes.empty()) {
             const double at = now();
             all += bytes;
@@ -154,6 +197,7 @@ void realRun(const char* program, double escAfter) {
         }
         if (waitpid(child, &status, WNOHANG) == child) break;
     }
+    progress.end();
     vterm_free(vt);
     char when[32];
     std::strftime(when, sizeof when, "%H:%M:%S", std::localtime(&startedAt));
@@ -189,16 +233,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s PROGRAM [ESC_AFTER]\n", argv[0]);
         return 2;
     }
-    std::ifstream in("ZOVIVAV.DAT", std::ios::binary);
+    std::ifstream in(std::string(oxu::intro::pictureFileName), std::ios::binary);
     const std::vector<std::uint8_t> picture{std::istreambuf_iterator<char>(in), {}};
     if (picture.empty()) {
-        std::fprintf(stderr, "no ZOVIVAV.DAT here\n");
+        std::fprintf(stderr, "no %s here\n", std::string(oxu::intro::pictureFileName).c_str());
         return 2;
     }
     print("nominal", {nominalMarquee, nominalPass, nominalSweep});
     print("simulated PC, exact clock, 00:00", simulatedRun(picture, 0));
     print("simulated PC, exact clock, 10:00", simulatedRun(picture, 3'600'000));
     print("simulated PC, exact clock, 20:00", simulatedRun(picture, 7'200'000));
+    std::fflush(stdout);  // before the real run's progress on standard error
     realRun(argv[1], argc > 2 ? std::atof(argv[2]) : 80.0);
     return 0;
 }

@@ -201,9 +201,13 @@ int main(int argc, char** argv) {
         share(0.5), share(0.95), share(1.0));
     if (failed > 0 || running > 0)
         std::printf("%d runs failed, %zu did not end after Esc\n", failed, running);
-    const bool met = totalCpu / n <= mostOfACore && largestResident < mostResidentKiB;
-    std::printf(
-        "goal (at most 0.05%% of a core a viewer on average, each under 4 MiB resident): %s\n",
-        met ? "met" : "missed");
-    return met && failed == 0 && running == 0 ? 0 : 1;
+    const bool cpuMet = totalCpu / n <= mostOfACore;
+    const bool memoryMet = largestResident < mostResidentKiB;
+    std::printf("goal: at most %.2f%% of a core a viewer on average: %s (%.4f%%)\n",
+                mostOfACore * 100, cpuMet ? "met" : "MISSED", totalCpu / n * 100);
+    std::printf("goal: each viewer under %ld KiB resident: %s (largest %ld KiB)\n", mostResidentKiB,
+                memoryMet ? "met" : "MISSED", largestResident);
+    std::printf("goal: every run ends cleanly after Esc: %s\n",
+                failed == 0 && running == 0 ? "met" : "MISSED");
+    return cpuMet && memoryMet && failed == 0 && running == 0 ? 0 : 1;
 }

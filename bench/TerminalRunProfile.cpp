@@ -1,8 +1,9 @@
 // Runs the intro on a pseudo-terminal that answers its queries as a terminal with a
 // settable palette does, presses Esc after a while, and reports what the run cost:
 // processor time and wake-ups (voluntary context switches), in all and while the marquee
-// runs, the time to the first frame, and the bytes of the marquee frames.
-//   usage: terminal_run_profile PROGRAM [SECONDS_BEFORE_ESC] [palette|direct|256]
+// runs, the time to the first frame, the bytes of the marquee frames and the largest
+// resident memory; on an 80 x 25 terminal, or one of the size given.
+//   usage: terminal_run_profile PROGRAM [SECONDS_BEFORE_ESC] [palette|direct|256] [COLUMNSxROWS]
 // Run it in the directory that holds the picture file.
 #include <poll.h>
 #include <pty.h>
@@ -33,7 +34,8 @@ struct Chunk {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PROGRAM [SECONDS_BEFORE_ESC] [MODE]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PROGRAM [SECONDS_BEFORE_ESC] [MODE] [COLUMNSxROWS]\n",
+                     argv[0]);
         return 2;
     }
     const double escAfter = argc > 2 ? std::atof(argv[2]) : 25.0;
@@ -41,6 +43,16 @@ int main(int argc, char** argv) {
     winsize ws{};
     ws.ws_col = 80;
     ws.ws_row = 25;
+    if (argc > 4) {
+        unsigned columns = 0, rows = 0;
+        if (std::sscanf(argv[4], "%ux%u", &columns, &rows) != 2 || columns < 1 || rows < 1 ||
+            columns > 65535 || rows > 65535) {
+            std::fprintf(stderr, "terminal_run_profile: a size is COLUMNSxROWS, not %s\n", argv[4]);
+            return 2;
+        }
+        ws.ws_col = static_cast<unsigned short>(columns);
+        ws.ws_row = static_cast<unsigned short>(rows);
+    }
     int master = -1;
     const auto start = Clock::now();
     const pid_t child = forkpty(&master, nullptr, nullptr, &ws);
@@ -98,11 +110,13 @@ int main(int argc, char** argv) {
     std::printf("exit status        %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     std::printf("colour mode        %s (terminal answers %s)\n", mode.c_str(),
                 mode == "palette" ? "palette queries" : "no palette queries");
+    std::printf("terminal           %u x %u\n", unsigned(ws.ws_col), unsigned(ws.ws_row));
     std::printf("wall time          %.2f s\n", wall);
     std::printf("processor time     %.3f s (%.3f%% of one core)\n", cpu, 100.0 * cpu / wall);
     std::printf("wake-ups           %ld (voluntary context switches), %.1f a second\n",
                 long(usage.ru_nvcsw), double(usage.ru_nvcsw) / wall);
     std::printf("time to 1st frame  %.2f ms\n", firstFrame * 1000.0);
+    std::printf("largest resident   %ld KiB\n", long(usage.ru_maxrss));
     std::printf("bytes sent         %zu\n", all.size());
     // The picture: the first update, written at once, 0.1 s before the title's first frame.
     std::size_t pictureBytes = 0;

@@ -1,6 +1,8 @@
 // The key decoder on bytes that arrive in pieces with time gaps between them: no fault,
-// and the same keys whether each piece comes in one read or a byte a read (at its
-// time), with a time-out passing or not between pieces.
+// the same keys whether each piece comes in one read or a byte a read (at its time),
+// with a time-out passing or not between pieces, and the same keys with a terminal's
+// late reply before them, however the reply ends (BEL, ST, or a lone ESC as
+// rxvt-unicode ends it): a reply is never a key.
 //
 // Input: pieces of [gap in milliseconds][length][bytes...]; the gap's high bit asks for
 // a look at the time-out (`expire`) just before the piece.
@@ -61,8 +63,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             {std::string(reinterpret_cast<const char*>(data + i), n), now, (gap & 0x80) != 0});
         i += n;
     }
-    if (decode(pieces, false) != decode(pieces, true)) {
+    const std::vector<BiosKey> keys = decode(pieces, false);
+    if (keys != decode(pieces, true)) {
         std::fprintf(stderr, "key decoder: the keys depend on how the reads split the input\n");
+        std::abort();
+    }
+    // The reply comes first, its end chosen by the input; the input follows once the
+    // decoder's time-out has passed.
+    static constexpr const char* ends[] = {"\a", "\x1b\\", "\x1b"};
+    std::vector<Piece> replied{
+        {std::string("\x1b]4;1;rgb:cdcd/0101/0000") + ends[size % 3], InputTime{0}, false}};
+    for (Piece p : pieces) {
+        p.at += KeyDecoder::escapeTimeout + std::chrono::milliseconds(1);
+        replied.push_back(std::move(p));
+    }
+    if (decode(replied, false) != keys) {
+        std::fprintf(stderr, "key decoder: a late reply is read as keys\n");
         std::abort();
     }
     return 0;

@@ -1,6 +1,6 @@
 // The recorder's arguments (the input's first byte chooses the command, the rest is the
-// words, split at NUL bytes): the parser decides without fault; a fault is one line;
-// arguments it takes are within their bounds.
+// words, split at NUL bytes): the parser decides without fault; a fault is one line of
+// text, without a control byte; arguments it takes are within their bounds.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed.error.empty()) {
         if (parsed.error.find('\n') != std::string::npos)
             fail("a fault of two lines", parsed.error);
+        for (const char c : parsed.error)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                fail("a control byte in a fault", parsed.error);
         return 0;
     }
     const RecordArguments& a = parsed.arguments;

@@ -2,10 +2,11 @@
 //   oxu-artc GLYPHS FOREGROUND BACKGROUND OUT
 #include <iostream>
 
+#include "fatal/ExitCode.h"
 #include "tools/ArtSource.h"
+#include "tools/OutputFile.h"
 #include "tools/PictureFile.h"
 #include "tools/ToolError.h"
-#include "tools/ToolFiles.h"
 
 int main(int argc, char** argv) {
     if (argc != 5) {
@@ -14,15 +15,15 @@ int main(int argc, char** argv) {
                      "  FOREGROUND  25 lines of 80 hex digits, the foreground indices\n"
                      "  BACKGROUND  25 lines of 80 hex digits, the background indices\n"
                      "  OUT         the picture file to write (4007 bytes)\n";
-        return 2;
+        return oxu::exitcode::badArgument;
     }
     try {
         using namespace oxu::tools;
         const ArtLayers layers{readArtLayer(argv[1]), readArtLayer(argv[2]), readArtLayer(argv[3])};
-        writeFile(argv[4], encodePicture(compileArt(layers)));
+        writeOutputFile(argv[4], encodePicture(compileArt(layers)));
     } catch (const oxu::tools::ToolError& error) {
         std::cerr << "oxu-artc: " << error.what() << "\n";
-        return 1;
+        return oxu::exitcode::failure;
     }
-    return 0;
+    return oxu::exitcode::success;
 }

@@ -30,11 +30,13 @@ TerminalCaps castTerminalCaps() {
     description.directColour = true;
     description.backgroundColourErase = true;
     description.utf8 = true;
-    description.repeat = true;
-    // The start's round as such a terminal answers it: the cursor at the top left, each
-    // measured glyph one cell wide, and the repeat drawing each glyph tried twice more.
+    // No repeat (REP): a cast is played by players and terminals that no round of
+    // questions ever tried, and many repeat only ASCII (tmux) or nothing (rxvt-unicode).
+    description.repeat = false;
+    // The start's round as such a terminal answers it: the cursor at the top left and
+    // each measured glyph one cell wide.
     QueryReplies replies;
-    replies.cursorReports = {{1, 1}, {1, 2}, {1, 3}, {1, 6}, {1, 9}};
+    replies.cursorReports = {{1, 1}, {1, 2}, {1, 3}};
     replies.deviceAttributes = true;
     TerminalCaps caps = decideCaps(description, replies, std::nullopt);
     caps.columns = screenColumns;

@@ -1,12 +1,12 @@
 // oxu-fontc: compiles the font's 256 code page 437 glyphs into the C++ table that the
-// web build draws its canvas with.
+// programs carry as the character generator's glyphs (platform/pc/Cp437Glyphs.h).
 //   oxu-fontc OUT [FONT]   FONT: a .hex font, by default Unifont's (or $OXU_FONT)
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
-#include <system_error>
 
+#include "fatal/ExitCode.h"
+#include "tools/OutputFile.h"
 #include "tools/ToolError.h"
 #include "tools/UnifontFont.h"
 
@@ -21,8 +21,8 @@ std::string hex(unsigned value) {
 std::string tableSource(const oxu::tools::Cp437Font& font, const std::string& fontName) {
     std::ostringstream out;
     out << "// Made by oxu-fontc from " << fontName << ": the 8 x 16 code page 437 glyphs.\n"
-        << "#include \"platform/web/GlyphTable.h\"\n\n"
-        << "namespace oxu::platform::web {\n\n"
+        << "#include \"platform/pc/Cp437Glyphs.h\"\n\n"
+        << "namespace oxu::platform {\n\n"
         << "const GlyphTable cp437Glyphs = {{\n";
     for (std::size_t glyph = 0; glyph < font.size(); ++glyph) {
         out << "    {{";
@@ -30,25 +30,8 @@ std::string tableSource(const oxu::tools::Cp437Font& font, const std::string& fo
             out << (line == 0 ? "" : ", ") << "0x" << hex(font[glyph][line]);
         out << "}},  // " << hex(unsigned(glyph)) << "h\n";
     }
-    out << "}};\n\n}  // namespace oxu::platform::web\n";
+    out << "}};\n\n}  // namespace oxu::platform\n";
     return out.str();
-}
-
-// Writes beside the target and renames, so a failed run never leaves a partial file.
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) throw oxu::tools::ToolError(temporary.string() + ": cannot write");
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        throw oxu::tools::ToolError(path.string() + ": cannot write");
-    }
 }
 
 }  // namespace
@@ -58,16 +41,16 @@ int main(int argc, char** argv) {
         std::cerr << "usage: oxu-fontc OUT [FONT]\n"
                      "  OUT   the C++ source to write, the table of the 256 glyphs\n"
                      "  FONT  a .hex font (default: $OXU_FONT, else Debian's Unifont)\n";
-        return 2;
+        return oxu::exitcode::badArgument;
     }
     try {
         using oxu::tools::UnifontFont;
         const std::filesystem::path font = argc == 3 ? argv[2] : UnifontFont::defaultPath();
-        writeFile(argv[1],
-                  tableSource(UnifontFont::load(font).cp437Font(), font.filename().string()));
+        oxu::tools::writeOutputFile(
+            argv[1], tableSource(UnifontFont::load(font).cp437Font(), font.filename().string()));
     } catch (const oxu::tools::ToolError& error) {
         std::cerr << "oxu-fontc: " << error.what() << "\n";
-        return 1;
+        return oxu::exitcode::failure;
     }
-    return 0;
+    return oxu::exitcode::success;
 }

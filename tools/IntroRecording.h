@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ScreenSnapshot.h"
+#include "platform/pc/ScreenSnapshot.h"
 #include "simulation/ScreenRecord.h"
 #include "tools/Hundredths.h"
 
@@ -20,7 +20,8 @@ struct RecordedScreen : platform::ScreenSnapshot {
 };
 
 struct RunSettings {
-    // The bytes of ZOVIVAV.DAT in the current directory; nothing: there is no such file.
+    // The bytes of the picture file in the current directory; nothing: there is no such
+    // file.
     std::optional<std::vector<std::uint8_t>> picture;
     // When Esc is pressed. A key prompt that waits after that moment (the prompt of a
     // failed run, when Esc came before it) is answered by Esc a hundredth later.
@@ -32,9 +33,9 @@ struct RunSettings {
 inline constexpr Hundredths defaultEsc{7527};
 
 struct RecordedRun {
-    // In time order. The first shows the display at 0; each later one shows it from its
-    // time until the next; the last is the display at the program's end, with the
-    // cursor shown as the terminal is left.
+    // In time order, each at a later moment than the one before. The first shows the
+    // display at 0; each later one shows it from its time until the next; the last is
+    // the display at the program's end, with the cursor shown as the terminal is left.
     std::vector<RecordedScreen> screens;
     Hundredths end;
     int exitCode = 0;

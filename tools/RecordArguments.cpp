@@ -44,13 +44,6 @@ bool accepts(RecordCommand command, Option option) {
     return false;
 }
 
-std::string quoted(std::string_view text) {
-    std::string out = "'";
-    out += printable(text);
-    out += '\'';
-    return out;
-}
-
 // Seconds from the start of the run, taken to the nearest hundredth.
 std::optional<Hundredths> parseSeconds(std::string_view text) {
     double value = 0;
@@ -74,8 +67,8 @@ std::optional<int> parseScale(std::string_view text) {
 std::string apply(RecordArguments& arguments, Option option, std::string_view name,
                   std::string_view value) {
     const auto badSeconds = [&] {
-        return std::string(name) + " " + quoted(value) + ": not a number of seconds from 0 to " +
-               std::to_string(longestRun.count / 100);
+        return std::string(name) + " " + quotedWord(value) +
+               ": not a number of seconds from 0 to " + std::to_string(longestRun.count / 100);
     };
     switch (option) {
         case Option::At:
@@ -95,7 +88,7 @@ std::string apply(RecordArguments& arguments, Option option, std::string_view na
                 arguments.scale = *scale;
                 return {};
             }
-            return std::string(name) + " " + quoted(value) + ": not a whole number from 1 to " +
+            return std::string(name) + " " + quotedWord(value) + ": not a whole number from 1 to " +
                    std::to_string(largestScale);
         case Option::Picture:
             if (value.empty()) return std::string(name) + ": the file name is empty";
@@ -114,53 +107,51 @@ std::string apply(RecordArguments& arguments, Option option, std::string_view na
 }  // namespace
 
 std::string_view commandName(RecordCommand command) {
-    switch (command) {
-        case RecordCommand::Snapshot:
-            return "snapshot";
-        case RecordCommand::Gif:
-            return "gif";
-        case RecordCommand::Cast:
-            return "cast";
-        case RecordCommand::Webp:
-            return "webp";
-    }
+    for (const RecordCommandName& known : recordCommands)
+        if (known.command == command) return known.name;
     return "";
+}
+
+std::optional<RecordCommand> recordCommandNamed(std::string_view word) {
+    for (const RecordCommandName& known : recordCommands)
+        if (known.name == word) return known.command;
+    return std::nullopt;
 }
 
 std::string commandHelp(RecordCommand command) {
     const std::string esc = std::to_string(defaultEsc.count / 100) + "." +
                             std::to_string(defaultEsc.count % 100 / 10) +
                             std::to_string(defaultEsc.count % 10);
-    std::string text;
+    std::string text = "usage: oxu-record " + std::string(commandName(command)) + " ";
     switch (command) {
         case RecordCommand::Snapshot:
-            text =
-                "usage: oxu-record snapshot --at SECONDS [--esc SECONDS] [--scale N] "
+            text +=
+                "--at SECONDS [--esc SECONDS] [--scale N] "
                 "[--picture FILE | --no-picture] OUT.png\n"
-                "The screen at one moment of the intro's run as a PNG: 8x16 glyphs, 640x400\n"
+                "The screen at one moment of the intro's run as a PNG: 9x16 cells, 720x400\n"
                 "pixels times N, the palette registers and the blink phase of that moment.\n"
                 "  --at SECONDS     the moment, counted from the start of the run (past its\n"
                 "                   end: the screen the run left)\n";
             break;
         case RecordCommand::Gif:
-            text =
-                "usage: oxu-record gif [--esc SECONDS] [--scale N] [--loop] [--picture FILE | "
+            text +=
+                "[--esc SECONDS] [--scale N] [--loop] [--picture FILE | "
                 "--no-picture] "
                 "OUT.gif\n"
                 "The whole run as an animated GIF with its own timing and colours, ending on\n"
                 "the credits.\n";
             break;
         case RecordCommand::Webp:
-            text =
-                "usage: oxu-record webp [--esc SECONDS] [--scale N] [--loop] [--picture FILE | "
+            text +=
+                "[--esc SECONDS] [--scale N] [--loop] [--picture FILE | "
                 "--no-picture] "
                 "OUT.webp\n"
                 "The whole run as an animated WebP, every image exact (lossless), with its own\n"
                 "timing and colours, ending on the credits.\n";
             break;
         case RecordCommand::Cast:
-            text =
-                "usage: oxu-record cast [--esc SECONDS] [--picture FILE | --no-picture] OUT.cast\n"
+            text +=
+                "[--esc SECONDS] [--picture FILE | --no-picture] OUT.cast\n"
                 "The whole run as an asciicast v2 recording: the bytes the intro sends to an\n"
                 "80x25 terminal with direct colour and UTF-8, stamped with the run's clock.\n";
             break;
@@ -193,7 +184,7 @@ ParsedArguments parseRecordArguments(RecordCommand command, std::span<const std:
         const std::string_view word = args[i];
         if (optionsEnded || !word.starts_with("-") || word == "-") {
             if (output) {
-                parsed.error = "unexpected argument " + quoted(word) + " after the output file";
+                parsed.error = "unexpected argument " + quotedWord(word) + " after the output file";
                 return parsed;
             }
             output = std::string(word);
@@ -213,18 +204,18 @@ ParsedArguments parseRecordArguments(RecordCommand command, std::span<const std:
         for (const KnownOption& s : options)
             if (s.name == name) known = &s;
         if (!known || !accepts(command, known->option)) {
-            parsed.error = "unknown option " + quoted(name);
+            parsed.error = "unknown option " + quotedWord(name);
             return parsed;
         }
         if (std::find(given.begin(), given.end(), known->option) != given.end()) {
-            parsed.error = "option " + quoted(name) + " given twice";
+            parsed.error = "option " + quotedWord(name) + " given twice";
             return parsed;
         }
         given.push_back(known->option);
         std::string_view value;
         if (!known->takesValue) {
             if (equals != std::string_view::npos) {
-                parsed.error = "option " + quoted(name) + " takes no value";
+                parsed.error = "option " + quotedWord(name) + " takes no value";
                 return parsed;
             }
         } else if (equals != std::string_view::npos) {
@@ -232,7 +223,7 @@ ParsedArguments parseRecordArguments(RecordCommand command, std::span<const std:
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else {
-            parsed.error = "option " + quoted(name) + " needs a value";
+            parsed.error = "option " + quotedWord(name) + " needs a value";
             return parsed;
         }
         parsed.error = apply(arguments, known->option, name, value);

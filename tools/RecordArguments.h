@@ -3,6 +3,7 @@
 // it reads and runs nothing.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -16,7 +17,24 @@ namespace oxu::tools {
 
 enum class RecordCommand : std::uint8_t { Snapshot, Gif, Webp, Cast };
 
+// The recording commands as the command line names them, in the order the recorder's
+// help lists them.
+struct RecordCommandName {
+    RecordCommand command;
+    std::string_view name;
+    std::string_view summary;  // the line of the recorder's help
+};
+inline constexpr std::array<RecordCommandName, 4> recordCommands = {{
+    {RecordCommand::Snapshot, "snapshot", "the screen at one moment of the run, as a PNG"},
+    {RecordCommand::Gif, "gif", "the whole run as an animated GIF"},
+    {RecordCommand::Webp, "webp",
+     "the whole run as an animated WebP, lossless, a fifth of the GIF's size"},
+    {RecordCommand::Cast, "cast", "the whole run as an asciicast v2 terminal recording"},
+}};
+
 std::string_view commandName(RecordCommand command);
+// The recording command a word names; none when it names none.
+std::optional<RecordCommand> recordCommandNamed(std::string_view word);
 // The text of "oxu-record COMMAND --help".
 std::string commandHelp(RecordCommand command);
 

@@ -1,10 +1,13 @@
 #include "tools/RecordCommands.h"
 
-#include "platform/InstalledFiles.h"
+#include "fatal/ExitCode.h"
+#include "intro/PictureFileName.h"
+#include "platform/posix/InstalledFiles.h"
 #include "tools/AnimatedWebp.h"
 #include "tools/CastRecording.h"
 #include "tools/GifAnimation.h"
 #include "tools/IntroRecording.h"
+#include "tools/OutputFile.h"
 #include "tools/PngWriter.h"
 #include "tools/Snapshot.h"
 #include "tools/ToolError.h"
@@ -40,6 +43,15 @@ RunSettings runSettings(const RecordArguments& arguments, std::ostream& err) {
     return settings;
 }
 
+// The files the command reads, which its output must not replace.
+void refuseOutputThatIsAnInput(RecordCommand command, const RecordArguments& arguments) {
+    if (arguments.picture) refuseOutputThatIsInput(arguments.output, *arguments.picture);
+    if (!arguments.picture && !arguments.noPicture)
+        refuseOutputThatIsInput(arguments.output, defaultPicturePath());
+    if (command != RecordCommand::Cast)
+        refuseOutputThatIsInput(arguments.output, UnifontFont::defaultPath());
+}
+
 void writeRecording(RecordCommand command, const RecordArguments& arguments, const RecordedRun& run,
                     const Cp437Font& font) {
     switch (command) {
@@ -47,13 +59,15 @@ void writeRecording(RecordCommand command, const RecordArguments& arguments, con
             writePng(arguments.output, snapshotAt(run, arguments.at, font, arguments.scale));
             return;
         case RecordCommand::Gif:
-            writeFile(arguments.output, animatedGif(run, font, {arguments.scale, arguments.loop}));
+            writeOutputFile(arguments.output,
+                            animatedGif(run, font, {arguments.scale, arguments.loop}));
             return;
         case RecordCommand::Cast:
-            writeFile(arguments.output, castText(run));
+            writeOutputFile(arguments.output, castText(run));
             return;
         case RecordCommand::Webp:
-            writeFile(arguments.output, animatedWebp(run, font, {arguments.scale, arguments.loop}));
+            writeOutputFile(arguments.output,
+                            animatedWebp(run, font, {arguments.scale, arguments.loop}));
             return;
     }
 }
@@ -63,11 +77,12 @@ void writeRecording(RecordCommand command, const RecordArguments& arguments, con
 std::filesystem::path defaultPicturePath() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path name(intro::pictureFileName);
     const std::filesystem::path beside =
-        (error ? std::filesystem::path() : self.parent_path()) / "ZOVIVAV.DAT";
+        (error ? std::filesystem::path() : self.parent_path()) / name;
     if (std::filesystem::exists(beside, error)) return beside;
     const auto data = platform::installedDataDirectory();
-    return data ? std::filesystem::path(*data) / "ZOVIVAV.DAT" : beside;
+    return data ? std::filesystem::path(*data) / name : beside;
 }
 
 int runRecordCommand(RecordCommand command, std::span<const std::string> args, std::ostream& out,
@@ -76,14 +91,20 @@ int runRecordCommand(RecordCommand command, std::span<const std::string> args, s
     const ParsedArguments parsed = parseRecordArguments(command, args);
     if (parsed.arguments.help) {
         out << commandHelp(command);
-        return 0;
+        return exitcode::success;
     }
     if (!parsed.error.empty()) {
         err << prefix << parsed.error << " (see oxu-record " << commandName(command)
             << " --help)\n";
-        return 2;
+        return exitcode::badArgument;
     }
     const RecordArguments& arguments = parsed.arguments;
+    try {
+        refuseOutputThatIsAnInput(command, arguments);
+    } catch (const ToolError& error) {
+        err << prefix << error.what() << "\n";
+        return exitcode::badArgument;
+    }
 
     Cp437Font font{};
     RecordedRun run;
@@ -94,18 +115,18 @@ int runRecordCommand(RecordCommand command, std::span<const std::string> args, s
         run = recordIntro(settings);
     } catch (const UnfitInputFile& error) {
         err << prefix << error.what() << "\n";
-        return 2;
+        return exitcode::badArgument;
     } catch (const ToolError& error) {
         err << prefix << error.what() << "\n";
-        return 1;
+        return exitcode::failure;
     }
     try {
         writeRecording(command, arguments, run, font);
     } catch (const ToolError& error) {
         err << prefix << error.what() << "\n";
-        return 2;
+        return exitcode::badArgument;
     }
-    return 0;
+    return exitcode::success;
 }
 
 }  // namespace oxu::tools

@@ -11,7 +11,7 @@
 
 namespace oxu::tools {
 
-// The shipped picture: ZOVIVAV.DAT beside the running executable (in the build tree),
+// The shipped picture file beside the running executable (in the build tree),
 // else the one in its installed data folder.
 std::filesystem::path defaultPicturePath();
 

@@ -5,11 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <system_error>
 
-#include "platform/Descriptor.h"
+#include "platform/posix/Descriptor.h"
 
 namespace oxu::tools {
 
@@ -52,33 +49,6 @@ std::string readInputFile(const std::filesystem::path& path, std::string_view wh
 std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path) {
     const std::string bytes = readInputFile(path);
     return {bytes.begin(), bytes.end()};
-}
-
-void writeFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    errno = 0;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!out.flush()) {
-            const std::string reason = errno != 0 ? std::strerror(errno) : "write failed";
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw ToolError(path.string() + ": cannot write: " + reason);
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw ToolError(path.string() + ": cannot write: " + error.message());
-    }
-}
-
-void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    writeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace oxu::tools

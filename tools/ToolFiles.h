@@ -1,10 +1,9 @@
-// Whole files in and out for the tools; a file that cannot be read or written is a
-// ToolError naming it.
+// Whole input files for the tools; a file that cannot be read is a ToolError naming it.
+// (Output files: OutputFile.h.)
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +27,5 @@ class UnfitInputFile : public ToolError {
 // that cannot be opened or read is a ToolError naming it ("PATH: cannot open WHAT").
 std::string readInputFile(const std::filesystem::path& path, std::string_view what = "");
 std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path);
-
-// Writes beside the target and renames, so a failed write never leaves a partial file.
-void writeFile(const std::filesystem::path& path, std::string_view bytes);
-void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace oxu::tools

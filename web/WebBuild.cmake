@@ -30,9 +30,9 @@ if(OXU_HOST_TOOLS_DIR)
     set(hostTools ${OXU_HOST_TOOLS_DIR})
 else()
     set(hostTools ${PROJECT_BINARY_DIR}/host/tools)
-    # Under make the host build takes the jobs of the build around it (make's jobserver,
-    # which only a $(MAKE) in the rule passes on).
-    if(CMAKE_GENERATOR MATCHES "Make")
+    # Under make, $(MAKE) hands the host build this build's job slots (make's jobserver);
+    # a plain command would build the tools one job at a time.
+    if(CMAKE_GENERATOR MATCHES "Makefiles")
         set(hostBuild $(MAKE) oxu-artc oxu-fontc)
     else()
         set(hostBuild ${CMAKE_COMMAND} --build <BINARY_DIR> --target oxu-artc oxu-fontc)

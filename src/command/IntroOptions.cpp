@@ -1,6 +1,8 @@
 #include "command/IntroOptions.h"
 
+#include "command/PrintableText.h"
 #include "command/Version.h"
+#include "intro/PictureFileName.h"
 
 namespace oxu::command {
 
@@ -14,8 +16,8 @@ IntroOptions parseIntroOptions(std::span<const std::string_view> args) {
         if (arg == "--help" || arg == "-h") return {IntroAction::Help, {}};
         if (arg == "--version") return {IntroAction::Version, {}};
         const std::string_view kind = arg.starts_with('-') ? "option" : "argument";
-        return {IntroAction::Refuse, "oxu-intro: unknown " + std::string(kind) + " '" +
-                                         std::string(arg) + "' (see oxu-intro --help)"};
+        return {IntroAction::Refuse, "oxu-intro: unknown " + std::string(kind) + " " +
+                                         quotedWord(arg) + " (see oxu-intro --help)"};
     }
     return {};
 }
@@ -25,7 +27,9 @@ std::string introHelp() {
            "A DOS-era 80x25 colour text-mode intro, drawn in the terminal it is started\n"
            "in. Esc ends the roster marquee; the closing sweep and the credits follow.\n"
            "\n"
-           "The artwork picture is ZOVIVAV.DAT in the current directory (any case of the\n"
+           "The artwork picture is " +
+           std::string(intro::pictureFileName) +
+           " in the current directory (any case of the\n"
            "name), else the one installed with the program.\n"
            "\n"
            "Environment:\n"
@@ -44,9 +48,9 @@ std::optional<IntroAnswer> answerIntroOptions(std::span<const std::string_view> 
         case IntroAction::Run:
             return std::nullopt;
         case IntroAction::Help:
-            return IntroAnswer{exitcode::answered, introHelp(), false};
+            return IntroAnswer{exitcode::success, introHelp(), false};
         case IntroAction::Version:
-            return IntroAnswer{exitcode::answered, introVersion(), false};
+            return IntroAnswer{exitcode::success, introVersion(), false};
         case IntroAction::Refuse:
             return IntroAnswer{exitcode::badArgument, options.error + "\n", true};
     }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fatal/ExitCode.h"
+
 namespace oxu::command {
 
 enum class IntroAction : std::uint8_t { Run, Help, Version, Refuse };
@@ -29,15 +31,10 @@ IntroOptions parseIntroOptions(std::span<const std::string_view> args);
 std::string introHelp();
 std::string introVersion();
 
-namespace exitcode {
-constexpr int answered = 0;
-constexpr int badArgument = 2;
-}  // namespace exitcode
-
 // The answer to a command line that asks for something other than a run: the help or
 // the version for standard output, or the fault for standard error, and the exit code.
 struct IntroAnswer {
-    int exitCode = exitcode::answered;
+    int exitCode = exitcode::success;
     std::string text;
     bool toStandardError = false;
 };

@@ -4,41 +4,23 @@
 
 #include <cstdint>
 
-#include "platform/EgaPalette.h"
-#include "platform/PcTypes.h"
-#include "platform/TextMemory.h"
+#include "platform/pc/DisplayKinds.h"
+#include "platform/pc/EgaPalette.h"
+#include "platform/pc/PcTypes.h"
+#include "platform/pc/TextMemory.h"
 
 namespace oxu::console {
-
-// The display kinds the console tells apart; an EGA or VGA in mode 7 is a kind of its own.
-enum class DisplayKind : std::uint8_t {
-    Vga,
-    Ega350,  // EGA with a 350-line colour display
-    Ega200,  // EGA with a 200-line colour display
-    Mono,    // EGA or VGA in the monochrome mode 7
-    Mcga,
-    Cga,
-    Mda,
-    Hercules,
-};
-
-// Which palette registers a display has and what values they take.
-enum class PaletteKind : std::uint8_t {
-    None,    // MCGA, CGA, MDA, Hercules: no palette registers
-    Full,    // VGA, EGA with a 350-line colour display: values 0-63
-    Ega200,  // EGA with a 200-line colour display: values 0-15, bit 3 doubled into bit 4
-    Mono,    // EGA or VGA in mode 7: values 0-2 sent as 0, 8, 24
-};
 
 // What the BIOS reports when the console takes stock.
 struct BiosDisplayReport {
     platform::VideoState state;  // mode, columns, active page
-    platform::VideoAdapter adapter = platform::VideoAdapter::Vga;
+    platform::DisplayKind kind = platform::DisplayKind::Vga;
     int rows = 25;  // from the character generator query
 };
 
 struct DisplayPlan {
-    DisplayKind kind = DisplayKind::Vga;
+    // The kind the display acts as in `textMode`.
+    platform::DisplayKind kind = platform::DisplayKind::Vga;
     // The start mode is not one the console keeps: the first screen operation sets
     // `textMode`, and the end sets it again.
     bool modeResetPending = false;
@@ -47,15 +29,9 @@ struct DisplayPlan {
     int rows = 25;
     std::uint8_t displayPage = 0;  // the page found active, written and shown
     std::uint16_t textSegment = platform::colourTextSegment;
-    PaletteKind paletteKind = PaletteKind::Full;
-    platform::PaletteRegisters defaultPalette{};
+    // The palette registers in `textMode`; none: the display has none.
+    const platform::PaletteModel* palette = &platform::vgaPalette;
 };
-
-DisplayKind displayKindOf(platform::VideoAdapter adapter, std::uint8_t mode);
-PaletteKind paletteKindOf(DisplayKind kind);
-// Whether setting the foreground also sets the border through the BIOS: on every kind
-// but VGA, MCGA and EGA with a 350-line colour display.
-bool bordersFollowForeground(DisplayKind kind);
 
 DisplayPlan planDisplay(const BiosDisplayReport& report);
 

@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "console/DisplayPlan.h"
-#include "platform/Pc.h"
+#include "platform/pc/DosConsole.h"
+#include "platform/pc/VideoBios.h"
 
 namespace oxu::console {
 
@@ -20,9 +22,11 @@ constexpr std::uint8_t composeAttribute(int foreground, int background) {
 
 class TextScreen {
   public:
-    static constexpr platform::CursorShape hiddenCursor{0x27, 0x07};
+    // The shape the cursor has while the program runs: start line 7 with the hiding bit.
+    static constexpr platform::CursorShape hiddenCursor{platform::CursorShape::hiddenBit | 7, 7};
 
-    explicit TextScreen(platform::Pc& pc) : pc_(pc) {}
+    // Draws through the video BIOS; text for a redirected standard output goes to DOS.
+    TextScreen(platform::VideoBios& video, platform::DosConsole& dos) : video_(video), dos_(dos) {}
 
     // Takes stock of the display, once, before the first screen operation. Changes nothing.
     void probeDisplay();
@@ -50,10 +54,9 @@ class TextScreen {
     int foreground() const { return foreground_; }
     int background() const { return background_; }
     std::uint8_t attribute() const { return attribute_; }
-    bool hasPalette() const { return paletteKind_ != PaletteKind::None; }
-    PaletteKind paletteKind() const { return paletteKind_; }
-    int maxPaletteValue() const;
-    const platform::PaletteRegisters& defaultPalette() const { return defaultPalette_; }
+    bool hasPalette() const { return palette_ != nullptr; }
+    // -1 without palette registers.
+    int maxPaletteValue() const { return palette_ ? palette_->maxValue() : -1; }
     std::uint8_t displayPage() const { return displayPage_; }
     std::uint16_t textSegment() const { return textSegment_; }
     bool prepared() const { return prepared_; }
@@ -70,7 +73,8 @@ class TextScreen {
     void loadDefaultPalette();
     [[noreturn]] void fail();
 
-    platform::Pc& pc_;
+    platform::VideoBios& video_;
+    platform::DosConsole& dos_;
     int columns_ = 80;
     int rows_ = 25;
     int windowTop_ = 1;
@@ -86,14 +90,15 @@ class TextScreen {
     std::uint8_t displayPage_ = 0;
     std::uint16_t textSegment_ = platform::colourTextSegment;
     std::uint8_t textMode_ = platform::videomode::text80x25;
-    DisplayKind kind_ = DisplayKind::Vga;
-    PaletteKind paletteKind_ = PaletteKind::Full;
-    platform::PaletteRegisters defaultPalette_{};
+    platform::DisplayKind kind_ = platform::DisplayKind::Vga;
+    // The registers' values and defaults; none: the display has no palette registers.
+    const platform::PaletteModel* palette_ = &platform::vgaPalette;
     bool prepared_ = false;
     bool modeResetPending_ = false;
     bool modeWasSet_ = false;
     bool scrollPending_ = false;
     bool outputIsConsole_ = true;
+    std::vector<std::uint8_t> cellBytes_;  // the cells a write stores, their room kept
 };
 
 }  // namespace oxu::console

@@ -5,7 +5,9 @@
 namespace oxu::fatal {
 namespace {
 
-std::optional<FailingPlace> openSite;
+// The place is worked out only when a report asks for it: the console opens a site for
+// every operation, a marquee frame three.
+std::optional<SourcePlace> openSite;
 
 std::string_view baseName(std::string_view path) {
     const auto slash = path.find_last_of("/\\");
@@ -24,16 +26,17 @@ FailingPlace placeOf(const SourcePlace& where) {
     return {std::uint16_t((hash >> 16) ^ (hash & 0xFFFF)), std::uint16_t(where.line)};
 }
 
-CallSite::CallSite(const SourcePlace& where) : outermost_(!openSite) {
-    if (outermost_) openSite = placeOf(where);
+CallSite::CallSite(const SourcePlace& where) {
+    openSite = where;
 }
 
 CallSite::~CallSite() {
-    if (outermost_) openSite.reset();
+    openSite.reset();
 }
 
 std::optional<FailingPlace> CallSite::current() {
-    return openSite;
+    if (!openSite) return std::nullopt;
+    return placeOf(*openSite);
 }
 
 }  // namespace oxu::fatal

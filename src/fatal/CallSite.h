@@ -1,7 +1,7 @@
 // Where in the intro's code the console operation now running was called from. Each
-// operation that the intro calls opens a CallSite with the caller's source location;
-// the outermost one stands, so a failure found deep inside an operation still names
-// the intro's call.
+// operation that the intro calls opens a CallSite with the caller's source location for
+// as long as it runs, so a failure found deep inside an operation still names the
+// intro's call. The operations call none of one another: sites do not nest.
 #pragma once
 
 #include <cstdint>
@@ -38,11 +38,8 @@ class CallSite {
     CallSite(const CallSite&) = delete;
     CallSite& operator=(const CallSite&) = delete;
 
-    // The outermost call site open now, if any.
+    // The call site open now, if any.
     static std::optional<FailingPlace> current();
-
-  private:
-    bool outermost_;
 };
 
 }  // namespace oxu::fatal

@@ -6,33 +6,35 @@ namespace oxu::frame {
 namespace {
 
 struct Message {
-    std::uint16_t number;
+    fatal::ErrorNumber number;  // as the report looks it up: normalized
     std::string_view text;
 };
 
+using namespace fatal::errors;
+
 constexpr Message table[] = {
-    {0x1005, "Illegal function call"},
-    {0x100E, "Out of string space"},
-    {0x1035, "File not found"},
-    {0x1036, "Bad file mode"},
-    {0x1039, "Device I/O error"},
-    {0x1044, "Device unavailable"},
-    {0x1046, "Permission denied"},
-    {0x1047, "Disk not ready"},
-    {0x1048, "Disk-media error"},
-    {0x104B, "Path/File access error"},
-    {0x104C, "Path not found"},
-    {0x10FF, "Unprintable error"},
-    {0x8007, "Hit any key to return to system"},
-    {0x8008, " in "},
-    {0x800B, "module "},
-    {0x800C, " at address "},
-    {0x9800, "Requires DOS 2.10 or later"},
-    {0x9802, "Out of memory"},
-    {0x9AFF, "\r\nrun-time error "},
-    {0x9A00, "R6000\r\n- stack overflow\r\n"},
-    {0x9A02, "R6002\r\n- floating point not loaded\r\n"},
-    {0x9A03, "R6003\r\n- integer divide by 0\r\n"},
+    {illegalFunctionCall.normalized(), "Illegal function call"},
+    {outOfStringSpace.normalized(), "Out of string space"},
+    {fileNotFound.normalized(), "File not found"},
+    {badFileMode.normalized(), "Bad file mode"},
+    {deviceIoError.normalized(), "Device I/O error"},
+    {deviceUnavailable.normalized(), "Device unavailable"},
+    {permissionDenied.normalized(), "Permission denied"},
+    {diskNotReady.normalized(), "Disk not ready"},
+    {diskMediaError.normalized(), "Disk-media error"},
+    {pathFileAccessError.normalized(), "Path/File access error"},
+    {pathNotFound.normalized(), "Path not found"},
+    {messages::unprintable, "Unprintable error"},
+    {messages::keyPrompt, "Hit any key to return to system"},
+    {messages::in, " in "},
+    {messages::module, "module "},
+    {messages::atAddress, " at address "},
+    {requiresNewerDos, "Requires DOS 2.10 or later"},
+    {outOfMemory, "Out of memory"},
+    {messages::runTimeError, "\r\nrun-time error "},
+    {stackOverflow, "R6000\r\n- stack overflow\r\n"},
+    {floatingPointNotLoaded, "R6002\r\n- floating point not loaded\r\n"},
+    {integerDivideByZero, "R6003\r\n- integer divide by 0\r\n"},
 };
 
 }  // namespace
@@ -40,7 +42,7 @@ constexpr Message table[] = {
 std::string_view messageText(fatal::ErrorNumber number) {
     const fatal::ErrorNumber wanted = number.normalized();
     for (const Message& m : table)
-        if (m.number == wanted.value) return m.text;
+        if (m.number == wanted) return m.text;
     return messageText(messages::unprintable);
 }
 

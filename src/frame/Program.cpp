@@ -29,7 +29,7 @@ int runProgram(platform::Pc& pc, IntroEntry intro) {
         fatal::endProgram();
     } catch (const fatal::ProgramEnd&) {
         shutdown(console, state);
-        return exitcode::normalEnd;
+        return exitcode::success;
     } catch (const fatal::FatalError& error) {
         state.pendingError = error.number();
         FatalErrorReport(pc, console.screen()).writeReport(error);

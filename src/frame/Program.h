@@ -3,20 +3,16 @@
 #pragma once
 
 #include "console/Console.h"
+#include "fatal/ExitCode.h"
 #include "frame/FrameState.h"
-#include "platform/Pc.h"
+#include "platform/pc/Pc.h"
 
 namespace oxu::frame {
 
 using IntroEntry = void (*)(console::Console&);
 
-namespace exitcode {
-constexpr int normalEnd = 0;
-constexpr int failure = 1;  // a fatal error or a failed start-up check
-constexpr int lowestLayer = 255;
-}  // namespace exitcode
-
-// Runs the program on a machine: start-up, the intro, its end. Returns the exit code.
+// Runs the program on a PC: start-up, the intro, its end. Returns the exit code
+// (exitcode::success, failure or lowestLayer).
 int runProgram(platform::Pc& pc, IntroEntry intro);
 
 }  // namespace oxu::frame

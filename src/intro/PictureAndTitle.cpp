@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "intro/AnimationRow.h"
+#include "intro/PictureFileName.h"
 
 namespace oxu::intro {
 namespace {
 
-constexpr std::string_view pictureFile = "ZOVIVAV.DAT";
 constexpr float pictureHold = 0.1f;
 
 // Row 21, columns 32-48: every write fills the whole window and nothing beside it.
@@ -62,7 +62,7 @@ std::array<TitleFrame, 36> titleFrames() {
 }  // namespace
 
 void PictureAndTitle(console::Console& console) {
-    console.loadPicture(pictureFile);
+    console.loadPicture(pictureFileName);
     console.pause(pictureHold);
 
     console.setForeground(titleColour);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DosFiles.h"
+#include "platform/pc/FileSystem.h"
 
 namespace oxu::simulation {
 
@@ -19,7 +19,7 @@ struct SimulatedFile {
     std::size_t readFaultFrom = 0;
 };
 
-class SimulatedFiles : public platform::DosFiles {
+class SimulatedFiles : public platform::FileSystem {
   public:
     explicit SimulatedFiles(std::string currentDirectory);
 
@@ -51,7 +51,7 @@ class SimulatedFiles : public platform::DosFiles {
     std::set<std::string> directories_;
     bool currentDirectoryGone_ = false;
     std::map<std::uint16_t, OpenFile> open_;
-    std::uint16_t nextHandle_ = 5;
+    std::uint16_t nextHandle_ = platform::firstFileHandle;
     std::vector<std::string> openedPaths_;
     std::vector<platform::ShareMode> openedShareModes_;
 };

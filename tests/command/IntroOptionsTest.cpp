@@ -78,6 +78,11 @@ TEST(IntroOptions, AnUnknownWordIsOneLineOnStandardErrorAndExitTwo) {
     const Answer word = answer({"picture"});
     EXPECT_EQ(word.code, 2);
     EXPECT_EQ(word.err, "oxu-intro: unknown argument 'picture' (see oxu-intro --help)\n");
+    // A word that would set the window's title is named escaped: the terminal is sent
+    // text, never the word's sequence.
+    const Answer title = answer({"\x1b]0;x\a"});
+    EXPECT_EQ(title.code, 2);
+    EXPECT_EQ(title.err, "oxu-intro: unknown argument '\\x1b]0;x\\x07' (see oxu-intro --help)\n");
 }
 
 TEST(IntroOptions, ARunAnswersNothing) {

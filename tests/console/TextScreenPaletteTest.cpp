@@ -8,11 +8,11 @@
 namespace oxu::console::test {
 namespace {
 
-using platform::VideoAdapter;
+using platform::DisplayKind;
 
 struct Display {
     const char* name;
-    VideoAdapter adapter;
+    DisplayKind kind;
     std::uint8_t mode;
 };
 
@@ -35,24 +35,24 @@ const std::array<std::uint8_t, 16> mono = {0, 8, 8, 8, 8, 8, 8, 8, 0, 24, 24, 24
 
 const std::vector<PaletteCase>& paletteCases() {
     static const std::vector<PaletteCase> cases = {
-        {{"VGA", VideoAdapter::Vga, 3}, vga, {{9, 9}, {63, 63}, {0, 0}, {64, -1}, {-2, -1}}, false},
-        {{"EGA 350 lines", VideoAdapter::EgaColor350, 3}, vga, {{9, 9}, {63, 63}, {64, -1}}, false},
-        {{"EGA 200 lines", VideoAdapter::EgaColor200, 3},
+        {{"VGA", DisplayKind::Vga, 3}, vga, {{9, 9}, {63, 63}, {0, 0}, {64, -1}, {-2, -1}}, false},
+        {{"EGA 350 lines", DisplayKind::Ega350, 3}, vga, {{9, 9}, {63, 63}, {64, -1}}, false},
+        {{"EGA 200 lines", DisplayKind::Ega200, 3},
          ega200,
          {{9, 25}, {7, 7}, {15, 31}, {16, -1}},
          true},
-        {{"EGA mono", VideoAdapter::EgaMono, 7},
+        {{"EGA mono", DisplayKind::Mono, 7},
          mono,
          {{0, 0}, {1, 8}, {2, 24}, {3, -1}, {9, -1}},
          true},
-        {{"VGA in mode 7", VideoAdapter::Vga, 7}, mono, {{1, 8}, {2, 24}, {9, -1}}, true},
+        {{"VGA in mode 7", DisplayKind::Vga, 7}, mono, {{1, 8}, {2, 24}, {9, -1}}, true},
     };
     return cases;
 }
 
 simulation::SimulatedPcConfig configFor(const Display& d) {
     simulation::SimulatedPcConfig config;
-    config.display.adapter = d.adapter;
+    config.display.kind = d.kind;
     config.display.mode = d.mode;
     return config;
 }
@@ -63,39 +63,40 @@ TEST(TextScreenPalette, EachDisplayKindLoadsItsDefaultsAndMapsValues) {
         ScreenOnPc s(configFor(k.display));
         // Scramble the adapter's registers so that the load at first use shows.
         for (std::uint8_t r = 0; r < 16; ++r)
-            s.pc.setPaletteRegister(r, 33);
+            s.machine.pc().setPaletteRegister(r, 33);
         s.screen.clearScreen();
         for (std::uint8_t r = 0; r < 16; ++r)
-            EXPECT_EQ(s.pc.paletteRegister(r), k.defaults[r]) << int(r);
+            EXPECT_EQ(s.machine.pc().paletteRegister(r), k.defaults[r]) << int(r);
         for (const Sent& sent : k.sent) {
             SCOPED_TRACE(sent.value);
-            const std::uint8_t before = s.pc.paletteRegister(1);
+            const std::uint8_t before = s.machine.pc().paletteRegister(1);
             if (sent.shownAs < 0) {
                 EXPECT_EQ(fatalErrorOf([&] { s.screen.setPaletteRegister(1, sent.value); }).value,
                           0x1005);
-                EXPECT_EQ(s.pc.paletteRegister(1), before);
+                EXPECT_EQ(s.machine.pc().paletteRegister(1), before);
             } else {
                 s.screen.setPaletteRegister(1, sent.value);
-                EXPECT_EQ(s.pc.paletteRegister(1), sent.shownAs);
+                EXPECT_EQ(s.machine.pc().paletteRegister(1), sent.shownAs);
             }
         }
-        const std::uint8_t before = s.pc.paletteRegister(1);
+        const std::uint8_t before = s.machine.pc().paletteRegister(1);
         s.screen.setPaletteRegister(1, -1);
-        EXPECT_EQ(s.pc.paletteRegister(1), before) << "-1 changes nothing";
+        EXPECT_EQ(s.machine.pc().paletteRegister(1), before) << "-1 changes nothing";
         EXPECT_EQ(fatalErrorOf([&] { s.screen.setPaletteRegister(16, 1); }).value, 0x1005);
 
-        const auto borders = s.pc.record().eventsOf(platform::DisplayChangeKind::Border).size();
+        const auto borders =
+            s.machine.record().eventsOf(platform::DisplayChangeKind::Border).size();
         s.screen.setForeground(15);
-        EXPECT_EQ(s.pc.record().eventsOf(platform::DisplayChangeKind::Border).size(),
+        EXPECT_EQ(s.machine.record().eventsOf(platform::DisplayChangeKind::Border).size(),
                   borders + (k.bordersFollowForeground ? 1 : 0));
     }
 }
 
 TEST(TextScreenPalette, DisplaysWithoutPaletteRegistersRejectEveryValue) {
-    const Display displays[] = {{"MCGA", VideoAdapter::Mcga, 3},
-                                {"CGA", VideoAdapter::Cga, 3},
-                                {"MDA", VideoAdapter::Mda, 7},
-                                {"Hercules", VideoAdapter::Hercules, 7}};
+    const Display displays[] = {{"MCGA", DisplayKind::Mcga, 3},
+                                {"CGA", DisplayKind::Cga, 3},
+                                {"MDA", DisplayKind::Mda, 7},
+                                {"Hercules", DisplayKind::Hercules, 7}};
     for (const Display& d : displays) {
         SCOPED_TRACE(d.name);
         ScreenOnPc s(configFor(d));
@@ -103,7 +104,7 @@ TEST(TextScreenPalette, DisplaysWithoutPaletteRegistersRejectEveryValue) {
         s.screen.clearScreen();
         for (const int value : {9, -1, 0})
             EXPECT_EQ(fatalErrorOf([&] { s.screen.setPaletteRegister(1, value); }).value, 0x1005);
-        EXPECT_TRUE(s.pc.record().eventsOf(platform::DisplayChangeKind::WholePalette).empty());
+        EXPECT_TRUE(s.machine.record().eventsOf(platform::DisplayChangeKind::WholePalette).empty());
     }
 }
 
@@ -112,14 +113,17 @@ TEST(TextScreenPalette, RegisterChangeRecoloursWithoutTouchingCells) {
     s.screen.clearScreen();
     s.screen.setForeground(1);
     s.screen.writeText("blue");
-    const auto cellsBefore =
-        std::vector<std::uint8_t>(s.pc.shownCells().begin(), s.pc.shownCells().end());
-    const auto memoryChanges = s.pc.record().eventsOf(platform::DisplayChangeKind::Memory).size();
+    const auto cellsBefore = std::vector<std::uint8_t>(s.machine.pc().shownCells().begin(),
+                                                       s.machine.pc().shownCells().end());
+    const auto memoryChanges =
+        s.machine.record().eventsOf(platform::DisplayChangeKind::Memory).size();
     s.screen.setPaletteRegister(1, 9);
-    EXPECT_EQ(s.pc.paletteRegister(1), 9);
-    EXPECT_EQ(std::vector<std::uint8_t>(s.pc.shownCells().begin(), s.pc.shownCells().end()),
+    EXPECT_EQ(s.machine.pc().paletteRegister(1), 9);
+    EXPECT_EQ(std::vector<std::uint8_t>(s.machine.pc().shownCells().begin(),
+                                        s.machine.pc().shownCells().end()),
               cellsBefore);
-    EXPECT_EQ(s.pc.record().eventsOf(platform::DisplayChangeKind::Memory).size(), memoryChanges);
+    EXPECT_EQ(s.machine.record().eventsOf(platform::DisplayChangeKind::Memory).size(),
+              memoryChanges);
 }
 
 }  // namespace

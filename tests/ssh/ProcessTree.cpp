@@ -1,7 +1,5 @@
 #include "ProcessTree.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,8 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The fields of /proc/PID/stat after the command's name: [0] is the state, [1] the
-// parent, [11] and [12] user and system time in clock ticks.
+// The fields of /proc/PID/stat after the command's name: [0] is the state, [1] the parent.
 std::vector<std::string> statFields(pid_t pid) {
     const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
     const auto close = stat.rfind(')');
@@ -53,9 +50,7 @@ std::set<unsigned long> socketInodes(pid_t pid) {
 }
 
 struct TcpSocket {
-    std::string localAddress;  // 127.0.0.1, 0.0.0.0, [::]
-    int localPort;
-    int remotePort;
+    TcpConnection ends;  // addresses as 127.0.0.1, 0.0.0.0, [::]
     bool listening;
 };
 
@@ -84,7 +79,8 @@ std::map<unsigned long, TcpSocket> tcpSockets() {
             auto port = [](const std::string& address) {
                 return int(std::strtol(address.substr(address.find(':') + 1).c_str(), nullptr, 16));
             };
-            sockets[inode] = {address(local), port(local), port(remote), state == "0A"};
+            sockets[inode] = {{address(local), port(local), address(remote), port(remote)},
+                              state == "0A"};
         }
     }
     return sockets;
@@ -144,7 +140,7 @@ std::vector<std::string> listeningSockets(pid_t pid) {
     std::vector<std::string> found;
     for (const auto& [inode, s] : tcpSockets())
         if (s.listening && inodes.count(inode))
-            found.push_back("tcp " + s.localAddress + ":" + std::to_string(s.localPort));
+            found.push_back("tcp " + s.ends.localAddress + ":" + std::to_string(s.ends.localPort));
     std::istringstream lines(readFile("/proc/net/unix"));
     std::string line;
     std::getline(lines, line);
@@ -159,38 +155,17 @@ std::vector<std::string> listeningSockets(pid_t pid) {
     return found;
 }
 
-std::map<pid_t, std::vector<std::pair<int, int>>> tcpConnections(const std::vector<pid_t>& pids) {
+std::map<pid_t, std::vector<TcpConnection>> tcpConnections(const std::vector<pid_t>& pids) {
     const auto sockets = tcpSockets();
-    std::map<pid_t, std::vector<std::pair<int, int>>> found;
+    std::map<pid_t, std::vector<TcpConnection>> found;
     for (const pid_t pid : pids) {
         auto& connections = found[pid];
         for (const unsigned long inode : socketInodes(pid)) {
             const auto s = sockets.find(inode);
-            if (s != sockets.end() && !s->second.listening)
-                connections.emplace_back(s->second.localPort, s->second.remotePort);
+            if (s != sockets.end() && !s->second.listening) connections.push_back(s->second.ends);
         }
     }
     return found;
-}
-
-std::optional<ProcessUsage> usageOf(pid_t pid) {
-    const auto fields = statFields(pid);
-    if (fields.size() < 13) return std::nullopt;
-    ProcessUsage u;
-    const double tick = double(::sysconf(_SC_CLK_TCK));
-    u.cpuSeconds = (std::stod(fields[11]) + std::stod(fields[12])) / tick;
-    const std::string base = "/proc/" + std::to_string(pid) + "/";
-    // The number after "key:" at the start of a line.
-    auto valueOf = [](const std::string& text, const std::string& key) {
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);)
-            if (line.starts_with(key + ":")) return std::atof(line.c_str() + key.size() + 1);
-        return 0.0;
-    };
-    u.residentMiB = valueOf(readFile(base + "status"), "VmRSS") / 1024;
-    u.proportionalMiB = valueOf(readFile(base + "smaps_rollup"), "Pss") / 1024;
-    u.writtenBytes = valueOf(readFile(base + "io"), "wchar");
-    return u;
 }
 
 }  // namespace oxu::test

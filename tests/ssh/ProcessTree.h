@@ -1,5 +1,5 @@
 // What /proc tells about the processes of a server: its descendants, what each runs, its
-// environment, its sockets, its processor time and memory.
+// environment, its sockets.
 #pragma once
 
 #include <sys/types.h>
@@ -36,15 +36,13 @@ std::map<std::string, std::string> environmentOf(pid_t pid);
 // The sockets a process holds that listen: TCP as "tcp ADDRESS:PORT" (127.0.0.1:22,
 // [::]:22), Unix sockets as "unix PATH".
 std::vector<std::string> listeningSockets(pid_t pid);
-// The TCP connections each process holds, as (local port, remote port).
-std::map<pid_t, std::vector<std::pair<int, int>>> tcpConnections(const std::vector<pid_t>& pids);
-
-struct ProcessUsage {
-    double cpuSeconds = 0;       // user and system time so far
-    double residentMiB = 0;      // VmRSS
-    double proportionalMiB = 0;  // Pss: shared pages divided among their users
-    double writtenBytes = 0;     // wchar: bytes written by write calls, sockets included
+struct TcpConnection {
+    std::string localAddress;
+    int localPort;
+    std::string remoteAddress;
+    int remotePort;
 };
-std::optional<ProcessUsage> usageOf(pid_t pid);
+// The TCP connections each process holds.
+std::map<pid_t, std::vector<TcpConnection>> tcpConnections(const std::vector<pid_t>& pids);
 
 }  // namespace oxu::test

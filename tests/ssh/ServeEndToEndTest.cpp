@@ -17,13 +17,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
+#include <sstream>
 
-#include "PictureRows.h"
 #include "ProcessTree.h"
-#include "ProgramRuns.h"
-#include "SshServe.h"
-#include "WaitFor.h"
+#include "ServeTesting.h"
 
 namespace {
 
@@ -35,42 +34,10 @@ using oxu::test::ServeProcess;
 using oxu::test::SshViewer;
 using oxu::test::XtermScreen;
 using Rgb = oxu::platform::Rgb;
+using namespace oxu::test::serving;
 
 const std::u32string artworkCredit = U"artwork by fen mirow [oxu]";
 const std::u32string codeCredit = U"coded by ombrelux [oxu]";
-const fs::path picturePath = fs::path(OXU_BUILD_DIR) / "ZOVIVAV.DAT";
-
-bool waitFor(const std::function<bool()>& done, Clock::duration limit) {
-    return oxu::test::waitFor(done, limit, 10ms);
-}
-
-oxu::test::ServeOptions serveOptions(std::vector<std::string> options = {}) {
-    return {OXU_SERVE_SCRIPT, oxu::test::programPath(), picturePath.string(), std::move(options)};
-}
-
-#define REQUIRE_SERVING()                                                                 \
-    if (::geteuid() != 0) GTEST_SKIP() << "serving needs root";                           \
-    if (!oxu::test::haveSshd()) GTEST_SKIP() << "sshd is not installed (openssh-server)"; \
-    if (!oxu::test::haveSsh()) GTEST_SKIP() << "ssh is not installed (openssh-client)"
-
-// The artwork fills every row but 21, where the animation runs.
-bool showsArtwork(const XtermScreen& s) {
-    static const auto picture = oxu::test::pictureRows(picturePath);
-    return oxu::test::showsPicture(s, picture);
-}
-
-bool waitForArtwork(const SshViewer& v) {
-    return waitFor([&] { return v.onScreen(showsArtwork); }, 30s);
-}
-
-testing::AssertionResult exitedWith(int code, const std::optional<int>& status) {
-    if (!status) return testing::AssertionFailure() << "still runs";
-    if (WIFSIGNALED(*status))
-        return testing::AssertionFailure() << "ended by signal " << WTERMSIG(*status);
-    if (WEXITSTATUS(*status) != code)
-        return testing::AssertionFailure() << "exit status " << WEXITSTATUS(*status);
-    return testing::AssertionSuccess();
-}
 
 // The viewer's terminal as before the connection: its settings, the cursor shown and
 // palette entry 1 (the one that pulsed) as xterm had it or reset.
@@ -125,6 +92,11 @@ TEST(ServeEndToEnd, EachViewerGetsTheIntroAndItsTerminalBack) {
          {"LANG=de_DE.ISO-8859-1"},
          {{"TERM", "xterm"}, {"LC_ALL", "C"}},
          false},
+        {"a terminal type that is no plain word",
+         {},
+         {},
+         {"TERM=../../tmp/xterm"},
+         {{"LC_ALL", "C.UTF-8"}}},
     };
     std::vector<std::unique_ptr<SshViewer>> viewers;
     for (const Case& k : cases)
@@ -509,40 +481,171 @@ TEST(ServeEndToEnd, ConnectionsThatDoNotLogInAreLimited) {
     EXPECT_TRUE(silent.front()->read("never sent", 60s).second) << "closed after the grace time";
 }
 
-// Serve writes in its state folder as root: a folder of another user, or one holding a
-// link where serve writes, is refused and left as it was.
-TEST(ServeEndToEnd, AStateFolderNotRootsOwnIsRefused) {
+// A viewer whose ssh stops (its connection open, nothing more read or said) is ended
+// about a minute later and its seat freed, while a viewer who watches on is kept: the
+// server asks each client for new keys every 15 s, which one that runs answers.
+TEST(ServeEndToEnd, AViewerWhoStoppedIsEndedAndItsSeatFreed) {
     REQUIRE_SERVING();
-    const fs::path base = fs::temp_directory_path() / ("oxu-state-" + std::to_string(::getpid()));
-    fs::create_directories(base / "theirs");
-    ASSERT_EQ(::chown((base / "theirs").c_str(), 65534, 65534), 0);  // nobody's
-    fs::create_directory(base / "real");
-    fs::create_directory(base / "link");
-    fs::create_directory_symlink(base / "real", base / "link" / "intro");
-    for (const char* name : {"theirs", "link"}) {
-        SCOPED_TRACE(name);
-        const fs::path state = base / name;
-        PtyProcess p({"/bin/bash", OXU_SERVE_SCRIPT, "--intro", oxu::test::programPath(),
-                      "--picture", picturePath.string(), "--state", state.string(), "2399"},
-                     {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"});
-        EXPECT_TRUE(exitedWith(1, p.waitEnd(60s)));
-        EXPECT_TRUE(waitFor([&] { return p.shows("give another --state"); }, 5s)) << p.transcript();
+    ServeProcess server(serveOptions({"--seats", "2"}));
+    SshViewer stopped(server.port()), watching(server.port());
+    ASSERT_TRUE(waitForArtwork(stopped)) << stopped.process().transcript();
+    ASSERT_TRUE(waitForArtwork(watching)) << watching.process().transcript();
+    std::vector<pid_t> intros;
+    for (const auto& session :
+         server.sessionsOf({stopped.process().pid(), watching.process().pid()})) {
+        const auto intro = std::find_if(session.begin(), session.end(), [&](pid_t p) {
+            return oxu::test::executableOf(p) == (server.state() / "intro/oxu-intro").string();
+        });
+        ASSERT_NE(intro, session.end());
+        intros.push_back(*intro);
     }
-    struct stat theirs {};
-    ASSERT_EQ(::stat((base / "theirs").c_str(), &theirs), 0);
-    EXPECT_EQ(theirs.st_uid, 65534u) << "still nobody's";
-    EXPECT_TRUE(fs::is_empty(base / "theirs"));
-    EXPECT_TRUE(fs::is_empty(base / "real")) << "nothing written through the link";
-    fs::remove_all(base);
+    ::kill(stopped.process().pid(), SIGSTOP);
+    const auto since = Clock::now();
+    EXPECT_TRUE(waitFor([&] { return !oxu::test::processRuns(intros[0]); }, 100s))
+        << "the stopped viewer's intro still runs";
+    EXPECT_GE(Clock::now() - since, 44s) << "ended before it was silent for long";
+    EXPECT_TRUE(oxu::test::processRuns(intros[1])) << "the viewer who watches on is kept";
+    EXPECT_TRUE(waitFor([&] { return server.process().shows(", the viewer gone"); }, 10s))
+        << server.process().transcript();
+    SshViewer next(server.port());
+    EXPECT_TRUE(waitForArtwork(next)) << "its seat is free: " << next.process().transcript();
+    ::kill(stopped.process().pid(), SIGCONT);
 }
 
-TEST(ServeEndToEnd, ServeNeedsRootAndSaysSo) {
-    if (::geteuid() != 0) GTEST_SKIP() << "changing to another user needs root";
-    PtyProcess p({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                  "/bin/bash", OXU_SERVE_SCRIPT, "--intro", oxu::test::programPath()},
-                 {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"});
-    EXPECT_TRUE(exitedWith(1, p.waitEnd(30s)));
-    EXPECT_TRUE(waitFor([&] { return p.shows("needs root"); }, 5s)) << p.transcript();
+// How serve's lines name the session of a running ssh client: "session PID from
+// ADDRESS port PORT", PID being the session's shell, which runs the intro through
+// `timeout`.
+std::string sessionName(const ServeProcess& server, pid_t client) {
+    for (const pid_t p : server.sessionOf(client))
+        if (oxu::test::executableOf(p) == (server.state() / "intro/oxu-intro").string())
+            if (const auto timeout = oxu::test::parentOf(p))
+                if (const auto shell = oxu::test::parentOf(*timeout))
+                    return "session " + std::to_string(*shell) + " from 127.0.0.1 port ";
+    return "no session found";
 }
 
+// The samples of a Prometheus text-format file, "name{label="value",...}" to value, the
+// labels in order of name; a line that is neither a comment nor a sample, or a sample
+// of a metric without its TYPE line before it, is a failure.
+std::map<std::string, double> samples(const std::string& text) {
+    static const std::regex sample(R"(^([a-zA-Z_:][a-zA-Z0-9_:]*)(\{([^}]*)\})? (-?[0-9.eE+]+)$)");
+    static const std::regex label(R"re(([a-zA-Z_][a-zA-Z0-9_]*)="([^"\\]*)")re");
+    std::map<std::string, double> found;
+    std::set<std::string> typed;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (line.starts_with("# TYPE ")) {
+            typed.insert(line.substr(7, line.find(' ', 7) - 7));
+        } else if (line.starts_with("# HELP ")) {
+        } else if (std::regex_match(line, m, sample)) {
+            if (!typed.contains(m[1])) ADD_FAILURE() << "no TYPE before " << line;
+            std::map<std::string, std::string> labels;
+            const std::string all = m[3];
+            for (auto l = std::sregex_iterator(all.begin(), all.end(), label);
+                 l != std::sregex_iterator(); ++l)
+                labels[(*l)[1]] = (*l)[2];
+            std::string key = m[1].str() + "{";
+            for (const auto& [k, v] : labels)
+                key += k + "=\"" + v + "\",";
+            found[key + "}"] = std::stod(m[4]);
+        } else {
+            ADD_FAILURE() << "not of the text format: " << line;
+        }
+    }
+    return found;
+}
+
+// Each session is one line on serve's output when it starts and one when it ends, with
+// how (Esc, the limit) and after how long; each refusal is one line. The counts of
+// sessions in use, started, refused and ended are in the state folder, in the
+// Prometheus text format of node_exporter's textfile collector.
+TEST(ServeEndToEnd, EachSessionIsALineAndIsCounted) {
+    REQUIRE_SERVING();
+    constexpr int limit = 30;
+    ServeProcess server(serveOptions({"--seats", "2", "--limit", std::to_string(limit)}));
+    const fs::path file = server.state() / "metrics/oxu-intro-serve.prom";
+    auto count = [&](const std::string& name, std::map<std::string, std::string> labels = {}) {
+        labels["port"] = std::to_string(server.port());
+        std::string key = name + "{";
+        for (const auto& [k, v] : labels)
+            key += k + "=\"" + v + "\",";
+        const auto found = samples(oxu::test::readFile(file));
+        const auto at = found.find(key + "}");
+        return at == found.end() ? -1.0 : at->second;
+    };
+    auto lines = [&](const std::string& text) {
+        const std::string all = server.process().transcript();
+        std::size_t n = 0;
+        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++n;
+        return n;
+    };
+
+    SshViewer byEsc(server.port()), byLimit(server.port());
+    ASSERT_TRUE(waitForArtwork(byEsc)) << byEsc.process().transcript();
+    ASSERT_TRUE(waitForArtwork(byLimit)) << byLimit.process().transcript();
+    const auto drawn = Clock::now();
+    const std::string escFrom = sessionName(server, byEsc.process().pid());
+    const std::string limitFrom = sessionName(server, byLimit.process().pid());
+    EXPECT_TRUE(waitFor([&] { return count("oxu_intro_sessions_in_use") == 2; }, 10s))
+        << oxu::test::readFile(file);
+    for (const auto& from : {escFrom, limitFrom}) {
+        EXPECT_TRUE(waitFor([&] { return lines(from) == 1; }, 10s))
+            << from << "\n"
+            << server.process().transcript();
+        EXPECT_TRUE(std::regex_search(
+            server.process().transcript(),
+            std::regex(from +
+                       "[0-9]+: started on seat [01] \\([12] of 2 in use\\), TERM xterm\r\n")))
+            << server.process().transcript();
+    }
+
+    SshViewer turnedAway(server.port()), withoutTerminal(server.port(), {}, {"true"});
+    EXPECT_TRUE(exitedWith(1, turnedAway.process().waitEnd(30s)));
+    EXPECT_TRUE(exitedWith(1, withoutTerminal.process().waitEnd(30s)));
+    // Taken at the marquee's first look at the keyboard, some 13 s in.
+    byEsc.process().type("\x1b");
+    EXPECT_TRUE(exitedWith(0, byEsc.process().waitEnd(30s)));
+    EXPECT_LT(Clock::now() - drawn, std::chrono::seconds(limit)) << "Esc came before the limit";
+    EXPECT_TRUE(exitedWith(124, byLimit.process().waitEnd(60s)));
+
+    EXPECT_TRUE(waitFor([&] { return count("oxu_intro_sessions_in_use") == 0; }, 10s))
+        << oxu::test::readFile(file);
+    struct Expected {
+        std::string name, label, value;
+        double count;
+    };
+    const Expected expected[] = {
+        {"oxu_intro_seats", "", "", 2},
+        {"oxu_intro_sessions_started_total", "", "", 2},
+        {"oxu_intro_sessions_refused_total", "reason", "seats", 1},
+        {"oxu_intro_sessions_refused_total", "reason", "terminal", 1},
+        {"oxu_intro_sessions_ended_total", "how", "esc", 1},
+        {"oxu_intro_sessions_ended_total", "how", "limit", 1},
+        {"oxu_intro_sessions_ended_total", "how", "gone", 0},
+        {"oxu_intro_sessions_ended_total", "how", "stopped", 0},
+        {"oxu_intro_sessions_ended_total", "how", "other", 0},
+    };
+    for (const Expected& e : expected) {
+        std::map<std::string, std::string> labels;
+        if (!e.label.empty()) labels[e.label] = e.value;
+        EXPECT_EQ(count(e.name, labels), e.count) << e.name << " " << e.value;
+    }
+
+    const std::regex escEnd(escFrom + R"([0-9]+: ended after [0-9]+ s, by Esc\r\n)");
+    const std::regex limitEnd(limitFrom + "[0-9]+: ended after (" + std::to_string(limit) + "|" +
+                              std::to_string(limit + 1) + ") s, at the limit of " +
+                              std::to_string(limit) + " s\r\n");
+    const std::string said = server.process().transcript();
+    EXPECT_TRUE(std::regex_search(said, escEnd)) << said;
+    EXPECT_TRUE(std::regex_search(said, limitEnd)) << said;
+    EXPECT_EQ(lines(escFrom), 2u) << "a start and an end";
+    EXPECT_EQ(lines(limitFrom), 2u) << "a start and an end";
+    EXPECT_EQ(lines(": refused, all 2 seats taken\r\n"), 1u) << said;
+    EXPECT_EQ(lines(": refused, it asked for no terminal\r\n"), 1u) << said;
+    // Outside the journal each line begins with its date and time.
+    EXPECT_TRUE(std::regex_search(said, std::regex(R"(\n\d{4}-\d\d-\d\d \d\d:\d\d:\d\d session )")))
+        << said;
+}
 }  // namespace

@@ -165,7 +165,14 @@ TEST(KeyDecoder, TranslatesTerminalSequencesToBiosKeys) {
          "\x1b\x1b]4;2;rgb:00/aa/00\x1b\\\x1b]4;3;?\a"
          "c",
          {{'c', 0x2E}}},
-        {"esc cuts a reply", "\x1b]4;1;rgb\x1b", {escKey}},
+        // rxvt-unicode ends its replies with a lone ESC: the reply's end, never Esc.
+        {"late palette reply ended by a lone ESC", "\x1b]4;1;rgb:0000/0000/aaaa\x1b", {}},
+        {"late palette replies ended by lone ESCs",
+         "\x1b]4;1;rgb:00/00/aa\x1b\x1b]4;2;rgb:00/aa/00\x1b"
+         "d",
+         {{'d', 0x20}}},
+        {"a lone ESC ends a reply, then Esc", "\x1b]4;1;rgb:00/00/aa\x1b\x1b", {escKey}},
+        {"a lone ESC ends a reply, then up", "\x1b]4;1;rgb:00/00/aa\x1b\x1b[A", {{0, 0x48}}},
         {"alt-] when nothing follows", "\x1b]", {{0, 0x1B}}},
     };
     for (const Case& c : cases)

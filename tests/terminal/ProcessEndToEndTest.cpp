@@ -307,9 +307,10 @@ TEST(ProcessEndToEnd, HugeTerminalSizesAreDrawnAsTheScreenAndItsBorder) {
 // run ends by it with the terminal given back (its settings, the cursor shown, autowrap
 // on), as after SIGTERM; the faults' signals from bytes made ready in advance.
 TEST(ProcessEndToEnd, EverySignalThatWouldEndTheProcessGivesTheTerminalBackFirst) {
-    const std::vector<int> signals = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,      SIGXCPU,
-                                      SIGXFSZ, SIGPWR,  SIGIO,   SIGSTKFLT, SIGTRAP,      SIGSYS,
-                                      SIGBUS,  SIGFPE,  SIGILL,  SIGRTMIN,  SIGRTMIN + 7, SIGRTMAX};
+    const std::vector<int> signals = {SIGUSR1,   SIGUSR2,  SIGALRM,      SIGVTALRM, SIGPROF,
+                                      SIGXCPU,   SIGXFSZ,  SIGPWR,       SIGIO,     SIGPIPE,
+                                      SIGSTKFLT, SIGTRAP,  SIGSYS,       SIGBUS,    SIGFPE,
+                                      SIGILL,    SIGRTMIN, SIGRTMIN + 7, SIGRTMAX};
     std::vector<OwnTerminalRun> runs(signals.size());
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const int sig = signals[i];
@@ -328,6 +329,98 @@ TEST(ProcessEndToEnd, EverySignalThatWouldEndTheProcessGivesTheTerminalBackFirst
             },
             5s))
             << "the cursor shown again and autowrap on";
+    }
+}
+
+// Standard output and standard error into a pipe whose reader has gone: the writes of
+// the run's texts, and of what it says at the end about a window of 24 rows, fail (each
+// raises SIGPIPE, which another process's SIGPIPE is not) and their bytes are lost, as
+// DOS loses them, while the run goes on to its end.
+TEST(ProcessEndToEnd, TextsToAPipeWithoutAReaderAreLostAndTheRunGoesOn) {
+    Terminal screen;
+    screen.resize(80, 24);
+    const termios before = screen.settings();
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ::close(out[0]);
+    Process run({&screen, {screen.slave(), out[1], out[1]}});
+    ::close(out[1]);
+    ASSERT_TRUE(screen.waitForArtwork());
+    screen.type("\x1b");  // an early Esc ends the marquee at its first poll
+    const auto status = run.waitEnd(60s);
+    ASSERT_TRUE(endedNormally(status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_TRUE(sameSettings(screen.settings(), before));
+}
+
+// What a run that ends by itself says on standard error, after it has given the
+// terminal back: a line for a window too small for the screen (which the run asked to
+// grow, and asked back to its size at the end, as the terminal did not say whether it
+// grew), a line for a colour mode setting that names none; nothing otherwise.
+TEST(ProcessEndToEnd, TheRunSaysOnStandardErrorWhatTheTerminalDidNotShow) {
+    struct Case {
+        const char* name;
+        std::pair<int, int> size;
+        std::vector<std::string> environment;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"80 x 24",
+         {80, 24},
+         {},
+         "oxu-intro: the terminal showed 24 of 25 rows; a window of 80 x 25 shows them all\n"},
+        {"a colour mode setting of no mode",
+         {80, 25},
+         {"OXU_TERMINAL_COLOURS=sepia"},
+         "oxu-intro: OXU_TERMINAL_COLOURS takes palette, direct, 256, 16 or monochrome; its "
+         "value was left out\n"},
+        {"80 x 25", {80, 25}, {}, ""},
+    };
+    struct Run {
+        std::unique_ptr<Terminal> screen;
+        int err[2];
+        std::unique_ptr<Process> process;
+    };
+    std::vector<Run> runs;
+    for (const Case& k : cases) {
+        Run r{std::make_unique<Terminal>(), {-1, -1}, nullptr};
+        r.screen->resize(k.size.first, k.size.second);
+        ASSERT_EQ(::pipe(r.err), 0);
+        const int tty = r.screen->slave();
+        r.process = std::make_unique<Process>(
+            Launch{r.screen.get(), {tty, tty, r.err[1]}, OXU_BUILD_DIR, k.environment});
+        ::close(r.err[1]);
+        runs.push_back(std::move(r));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(runs[i].screen->waitForArtwork());
+        runs[i].screen->type("\x1b");
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto status = runs[i].process->waitEnd(60s);
+        ASSERT_TRUE(endedNormally(status));
+        std::string said;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(runs[i].err[0], buf, sizeof buf)) > 0;)
+            said.append(buf, std::size_t(n));
+        ::close(runs[i].err[0]);
+        EXPECT_EQ(said, cases[i].said);
+        // The end's bytes as the terminal reads them: autowrap back on, and for the small
+        // window its size asked back, last.
+        const Terminal& t = *runs[i].screen;
+        const bool small = cases[i].size.second < 25;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const std::string bytes = t.transcript();
+                return small ? bytes.ends_with("\x1b[?7h\x1b[8;24;80t")
+                             : bytes.find("\x1b[?7h") != std::string::npos;
+            },
+            5s))
+            << "the end";
+        EXPECT_EQ(t.shows("\x1b[8;25;80t"), small) << "asked to grow";
+        EXPECT_EQ(t.shows("\x1b[8;"), small);
     }
 }
 

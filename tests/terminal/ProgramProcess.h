@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -99,10 +100,32 @@ class Terminal {
     }
 
     // Replies a terminal sends once the program's query of its capabilities has come
-    // (its last part, the device attributes' "ESC [ c"); set before the program starts.
-    void answerQueryWith(std::string replies) {
+    // (its last part, the device attributes' "ESC [ c"), `late` after it; set before the
+    // program starts.
+    void answerQueryWith(std::string replies, Clock::duration late = {}) {
         std::lock_guard lock(mutex_);
         replies_ = std::move(replies);
+        late_ = late;
+    }
+    bool repliesSent() const { return repliesSent_; }
+    // The bytes typed at the terminal that nothing has read, a line begun included (read
+    // for a moment without line editing).
+    std::string unreadInput() const {
+        const termios saved = settings();
+        termios raw = saved;
+        raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        ::tcsetattr(slave_, TCSANOW, &raw);
+        const int flags = ::fcntl(slave_, F_GETFL);
+        ::fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+        std::string unread;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(slave_, buf, sizeof buf)) > 0;)
+            unread.append(buf, std::size_t(n));
+        ::fcntl(slave_, F_SETFL, flags);
+        ::tcsetattr(slave_, TCSANOW, &saved);
+        return unread;
     }
     // The screen's text as a terminal shows it now, row after row.
     std::string screenText() const {
@@ -137,11 +160,30 @@ class Terminal {
     }
 
   private:
+    void answerWhenDue() {
+        if (!replyAt_ || Clock::now() < *replyAt_) return;
+        [[maybe_unused]] const ssize_t n = ::write(master_, replies_.data(), replies_.size());
+        replies_.clear();
+        replyAt_.reset();
+        repliesSent_ = true;
+    }
     void readAll() {
         for (;;) {
             pollfd fds[2] = {{stop_[0], POLLIN, 0}, {master_, POLLIN, 0}};
             const nfds_t n = reading_ ? 2 : 1;
-            if (::poll(fds, n, 20) < 0) continue;
+            int timeout = 20;
+            {
+                std::lock_guard lock(mutex_);
+                answerWhenDue();
+                if (replyAt_)
+                    timeout = int(std::clamp<std::int64_t>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(*replyAt_ -
+                                                                              Clock::now())
+                                .count() +
+                            1,
+                        0, 20));
+            }
+            if (::poll(fds, n, timeout) < 0) continue;
             if (fds[0].revents) return;
             if (n < 2 || !(fds[1].revents & POLLIN)) continue;
             char buf[8192];
@@ -152,10 +194,9 @@ class Terminal {
             vterm_input_write(vt_, buf, std::size_t(got));
             if (!artworkShown_)
                 artworkShown_ = textOf(vt_).find(artworkCaption) != std::string::npos;
-            if (!replies_.empty() && transcript_.find("\x1b[c") != std::string::npos) {
-                [[maybe_unused]] const ssize_t n =
-                    ::write(master_, replies_.data(), replies_.size());
-                replies_.clear();
+            if (!replies_.empty() && !replyAt_ && transcript_.find("\x1b[c") != std::string::npos) {
+                replyAt_ = Clock::now() + late_;
+                answerWhenDue();
             }
         }
     }
@@ -178,6 +219,9 @@ class Terminal {
     VTerm* vt_ = nullptr;
     std::string transcript_;
     std::string replies_;
+    Clock::duration late_{};
+    std::optional<Clock::time_point> replyAt_;
+    std::atomic<bool> repliesSent_{false};
     std::thread reader_;
 };
 
@@ -187,7 +231,10 @@ struct Launch {
     const Terminal* controlling = nullptr;  // none: the process has no controlling terminal
     std::array<int, 3> handles{closedHandle, closedHandle, closedHandle};  // become 0, 1, 2
     fs::path directory = OXU_BUILD_DIR;                                    // where the picture is
-    // Changes to the environment: "NAME=value" sets, "NAME" alone takes it out.
+    // Changes to the environment: "NAME=value" sets, "NAME" alone takes it out. They
+    // apply to the caller's environment with what the program reads of it stated:
+    // TERM=xterm-256color, LANG=C.UTF-8, no other locale variable, no COLORTERM and no
+    // colour mode setting.
     std::vector<std::string> environment = {};
     // Started as an interactive shell starts a job (in a process group of its own that
     // owns the terminal, below a parent in the session), so that a stop signal stops it.
@@ -208,8 +255,15 @@ class Process {
             arguments.insert(arguments.begin(),
                              {OXU_FOREGROUND_RUNNER, (jobFolder_ / "pid").string()});
         }
-        for (char** e = environ; *e; ++e)
-            environment_.emplace_back(*e);
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry(*e);
+            const std::string_view name = entry.substr(0, entry.find('='));
+            if (name == "TERM" || name == "COLORTERM" || name == "LANG" || name == "LANGUAGE" ||
+                name.starts_with("LC_") || name == "OXU_TERMINAL_COLOURS")
+                continue;
+            environment_.emplace_back(entry);
+        }
+        environment_.insert(environment_.end(), {"TERM=xterm-256color", "LANG=C.UTF-8"});
         for (const std::string& change : launch.environment) {
             const std::string name = change.substr(0, change.find('='));
             std::erase_if(environment_, [&](const std::string& entry) {

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/EgaPalette.h"
+#include "platform/pc/EgaPalette.h"
 
 #include "ProgramRuns.h"
 #include "WaitFor.h"
@@ -170,15 +170,15 @@ struct Grid {
 struct TerminalKind {
     const char* name;
     const char* program;  // the executable its package installs
-    std::string command;  // "{script}": the script it runs
+    std::string command;  // "{script}": the script it runs; "{rows}": the window's rows
 };
 
-// One X server with one terminal window at its top left, running a script that notes
-// the terminal's settings and colours before and after the program, which it starts
-// once the test says so.
+// One X server with one terminal window at its top left (80 x 25 unless told), running
+// a script that notes the terminal's settings, size and colours before and after the
+// program, which it starts once the test says so, with its standard error into a file.
 class XRun {
   public:
-    explicit XRun(const TerminalKind& kind) {
+    explicit XRun(const TerminalKind& kind, int rows = 25) {
         dir_ = fs::temp_directory_path() /
                ("oxu-x-" + std::string(kind.name) + "-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
@@ -196,14 +196,15 @@ class XRun {
         // just before the run: by then the terminal has set up its pseudo-terminal.
         const std::string script =
             "cd " + std::string(OXU_BUILD_DIR) + "; touch " + d + "/ready; while [ ! -e " + d +
-            "/go ]; do sleep 0.05; done; stty -g > " + d + "/before; " + OXU_PALETTE_REPORT + " " +
-            d + "/palette-before; " + OXU_FOREGROUND_RUNNER + " " + d + "/pid " + programPath() +
-            "; code=$?; stty -g > " + d + "/after; " + OXU_PALETTE_REPORT + " " + d +
-            "/palette-after; echo $code > " + d + "/status.new; mv " + d + "/status.new " + d +
-            "/status; exec sleep 600";
+            "/go ]; do sleep 0.05; done; tty > " + d + "/tty; stty -g > " + d + "/before; " +
+            OXU_PALETTE_REPORT + " " + d + "/palette-before; " + OXU_FOREGROUND_RUNNER + " " + d +
+            "/pid " + programPath() + " 2>" + d + "/stderr; code=$?; stty -g > " + d + "/after; " +
+            OXU_PALETTE_REPORT + " " + d + "/palette-after; echo $code > " + d +
+            "/status.new; mv " + d + "/status.new " + d + "/status; exec sleep 600";
         std::ofstream(dir_ / "run.sh") << script << "\n";
         std::string command = kind.command;
         command.replace(command.find("{script}"), 8, d + "/run.sh");
+        command.replace(command.find("{rows}"), 6, std::to_string(rows));
         terminal_ = std::stoi("0" + run(environment() + " setsid sh -c \"exec " + command + "\" >" +
                                         d + "/terminal.log 2>&1 </dev/null & echo $!"));
     }
@@ -228,6 +229,13 @@ class XRun {
         return std::stoi(s);
     }
     std::string file(const std::string& name) const { return readFile(dir_ / name); }
+    // The terminal's settings ("-g") or size ("size": "rows columns") now; empty before
+    // the script has started the run.
+    std::string terminalNow(const std::string& what) const {
+        const std::string tty = oxu::test::trimmed(file("tty"));
+        if (tty.empty()) return "";
+        return run("stty " + what + " -F " + tty + " 2>/dev/null");
+    }
     std::optional<Screenshot> screenshot() const { return readXwd(dir_ / "Xvfb_screen0"); }
     std::string xdotool(const std::string& args) const {
         return run(environment() + " xdotool " + args + " 2>/dev/null");
@@ -483,17 +491,85 @@ TEST_P(RealTerminal, ShowsTheIntroAndGivesTheTerminalBack) {
     EXPECT_TRUE(cursor) << "the cursor at row 3, column 1";
 }
 
-const TerminalKind kinds[] = {
-    {"xterm", "xterm", "xterm -geometry 80x25+0+0 -fa 'DejaVu Sans Mono' -fs 11 -e sh {script}"},
-    {"rxvt_unicode", "urxvt",
-     "urxvt +sb -geometry 80x25+0+0 -fn 'xft:DejaVu Sans Mono:pixelsize=15' -e sh {script}"},
-    {"st", "st", "st -g 80x25+0+0 -f 'DejaVu Sans Mono:pixelsize=15' -e sh {script}"},
-    {"xfce4_terminal", "xfce4-terminal",
-     "dbus-run-session -- xfce4-terminal --disable-server --geometry=80x25+0+0 --hide-menubar "
-     "--hide-toolbar --hide-scrollbar --font='DejaVu Sans Mono 11' -x sh {script}"},
-};
+const TerminalKind xterm{
+    "xterm", "xterm", "xterm -geometry 80x{rows}+0+0 -fa 'DejaVu Sans Mono' -fs 11 -e sh {script}"};
+const TerminalKind rxvtUnicode{
+    "rxvt_unicode", "urxvt",
+    "urxvt +sb -geometry 80x{rows}+0+0 -fn 'xft:DejaVu Sans Mono:pixelsize=15' -e sh {script}"};
+const TerminalKind st{"st", "st",
+                      "st -g 80x{rows}+0+0 -f 'DejaVu Sans Mono:pixelsize=15' -e sh {script}"};
+const TerminalKind xfce4Terminal{
+    "xfce4_terminal", "xfce4-terminal",
+    "dbus-run-session -- xfce4-terminal --disable-server --geometry=80x{rows}+0+0 --hide-menubar "
+    "--hide-toolbar --hide-scrollbar --font='DejaVu Sans Mono 11' -x sh {script}"};
+
+const TerminalKind kinds[] = {xterm, rxvtUnicode, st, xfce4Terminal};
 
 INSTANTIATE_TEST_SUITE_P(UnderXvfb, RealTerminal, ::testing::ValuesIn(kinds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct SmallWindow {
+    TerminalKind kind;
+    bool grows;  // the terminal lets a program ask its window to grow
+};
+
+void PrintTo(const SmallWindow& w, std::ostream* os) {
+    *os << w.kind.name;
+}
+
+class RealTerminalAt80By24 : public ::testing::TestWithParam<SmallWindow> {};
+
+// A window of 80 x 24, as most terminals open. One that lets a program grow its window
+// (xterm with its window operations allowed, rxvt-unicode, VTE) shows all 25 rows while
+// the run lasts and has its 24 back at the end, and nothing is said; one that does not
+// (xterm as it comes, st) keeps its 24, and once the run is over it says so on standard
+// error.
+TEST_P(RealTerminalAt80By24, GrowsForTheRunOrTheRunSaysSo) {
+    const SmallWindow& w = GetParam();
+    for (const char* tool : {"Xvfb", "xdotool", w.kind.program})
+        if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    XRun x(w.kind, 24);
+    ASSERT_TRUE(x.ready()) << "the terminal did not start:\n" << x.file("terminal.log");
+    x.go();
+    // Raw mode on: the start's round is on its way, and an Esc typed now ends the
+    // marquee at its first poll.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::string before = x.file("before"), now = x.terminalNow("-g");
+            return !before.empty() && !now.empty() && now != before;
+        },
+        20s))
+        << "the run did not start";
+    if (w.grows) {
+        EXPECT_TRUE(waitFor([&] { return x.terminalNow("size") == "25 80\n"; }, 10s))
+            << "the window did not grow: " << x.terminalNow("size");
+    } else {
+        EXPECT_EQ(x.terminalNow("size"), "24 80\n");
+    }
+    x.xdotool("mousemove 20 20 key Escape mousemove 1279 799");
+    ASSERT_TRUE(waitFor([&] { return x.status().has_value(); }, 60s)) << "the run did not end";
+    EXPECT_EQ(x.status(), 0);
+    EXPECT_TRUE(waitFor([&] { return x.terminalNow("size") == "24 80\n"; }, 10s))
+        << "the window's size not given back: " << x.terminalNow("size");
+    EXPECT_EQ(x.file("after"), x.file("before")) << "the terminal's settings";
+    EXPECT_EQ(x.file("stderr"),
+              w.grows ? ""
+                      : "oxu-intro: the terminal showed 24 of 25 rows; a window of 80 x 25 shows "
+                        "them all\n");
+}
+
+const SmallWindow smallWindows[] = {
+    {xterm, false},
+    {{"xterm_window_ops", "xterm",
+      "xterm -xrm '*allowWindowOps: true' -geometry 80x{rows}+0+0 -fa 'DejaVu Sans Mono' -fs 11 "
+      "-e sh {script}"},
+     true},
+    {rxvtUnicode, true},
+    {st, false},
+    {xfce4Terminal, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(UnderXvfb, RealTerminalAt80By24, ::testing::ValuesIn(smallWindows),
+                         [](const auto& info) { return std::string(info.param.kind.name); });
 
 }  // namespace

@@ -25,6 +25,121 @@ TEST(TerminalCaps, RepliesAreSortedFromTypedBytes) {
     EXPECT_EQ(r.otherBytes, "x");
 }
 
+// Whole rounds as terminals answer them, first reply to last, and what each decides:
+// the colour mode, where the cursor stood, synchronized output, the kitty keyboard
+// protocol, the repeat, the glyphs' widths, whether the round was answered at all, and
+// the keys typed meanwhile.
+TEST(TerminalCaps, EachRoundOfRepliesDecidesTheCaps) {
+    const auto description = [](std::optional<int> colours, bool direct, bool utf8, bool repeat,
+                                bool linuxConsole = false) {
+        TerminalDescription d;
+        d.colours = colours;
+        d.directColour = direct;
+        d.utf8 = utf8;
+        d.repeat = repeat;
+        d.linuxConsole = linuxConsole;
+        return d;
+    };
+    // Colours 0-16 as found, each ended by `end`: black but for entry 1's usual red.
+    const auto coloursFound = [](const std::string& end) {
+        std::string s;
+        for (int i = 0; i <= 16; ++i)
+            s += "\x1b]4;" + std::to_string(i) + (i == 1 ? ";rgb:cdcd/0000/0000" : ";rgb:0/0/0") +
+                 end;
+        return s;
+    };
+    const std::string readBack = "\x1b]4;1;rgb:cdcd/0101/0000\x1b\\";
+    struct Expected {
+        ColourMode mode = ColourMode::Direct;
+        std::optional<std::pair<int, int>> cursor{};
+        bool synchronized = false;
+        bool kitty = false;
+        bool repeat = false;
+        bool repeatBeyondAscii = false;
+        bool trustGlyphWidths = false;
+        bool answered = true;
+        std::string typed{};
+    };
+    struct Case {
+        const char* terminal;
+        TerminalDescription description;
+        std::string replies;
+        Expected expected;
+    };
+    const Case cases[] = {
+        {"xterm: every reply, no synchronized output",
+         description(256, false, true, true),
+         "\x1b[5;1R" + coloursFound("\x1b\\") + "\x1b[1;2R\x1b[1;3R\x1b[1;6R\x1b[1;9R" + readBack +
+             "\x1b[?2026;0$y\x1b[?64;1;2;6;9;15;18;21;22c",
+         {.mode = ColourMode::Palette,
+          .cursor = std::pair{5, 1},
+          .repeat = true,
+          .repeatBeyondAscii = true,
+          .trustGlyphWidths = true}},
+        {"VTE: no repeat in terminfo, synchronized output",
+         description(256, true, true, false),
+         "\x1b[12;40R" + coloursFound("\x1b\\") + "\x1b[1;2R\x1b[1;3R" + readBack +
+             "\x1b[?2026;2$y\x1b[?65;1;9c",
+         {.mode = ColourMode::Palette,
+          .cursor = std::pair{12, 40},
+          .synchronized = true,
+          .trustGlyphWidths = true}},
+        {"kitty: the keyboard protocol, the smiley drawn wide",
+         description(256, true, true, true),
+         "\x1b[1;1R" + coloursFound("\x1b\\") + "\x1b[1;2R\x1b[1;4R\x1b[1;7R\x1b[1;10R" + readBack +
+             "\x1b[?2026;2$y\x1b[?0u\x1b[?62;c",
+         {.mode = ColourMode::Palette,
+          .cursor = std::pair{1, 1},
+          .synchronized = true,
+          .kitty = true,
+          .repeat = true,
+          .repeatBeyondAscii = true}},
+        {"rxvt-unicode: replies ended by a lone ESC, repeat of ASCII only",
+         description(88, false, true, true),
+         "\x1b[3;3R" + coloursFound("\x1b") + "\x1b[1;2R\x1b[1;3R\x1b[1;6R\x1b[1;7R" +
+             "\x1b]4;1;rgb:cdcd/0101/0000\x1b\x1b[?1;2c",
+         {.mode = ColourMode::Palette,
+          .cursor = std::pair{3, 3},
+          .repeat = true,
+          .trustGlyphWidths = true}},
+        {"Konsole: its own colours read back, whatever was set",
+         description(256, true, true, false),
+         "\x1b[2;1R" + coloursFound("\x1b\\") + "\x1b[1;2R\x1b[1;3R" +
+             "\x1b]4;1;rgb:b2b2/1818/1818\x1b\\\x1b[?62;c",
+         {.mode = ColourMode::Direct, .cursor = std::pair{2, 1}, .trustGlyphWidths = true}},
+        {"the Linux console: asked the cursor, the glyphs and the attributes",
+         description(8, false, true, false, true),
+         "\x1b[25;1R\x1b[1;2R\x1b[1;3R\x1b[?6c",
+         {.mode = ColourMode::Palette, .cursor = std::pair{25, 1}, .trustGlyphWidths = true}},
+        {"an ASCII terminal that answers the attributes alone",
+         description(8, false, false, false),
+         "\x1b[?1;0c",
+         {.mode = ColourMode::Colours16}},
+        {"silence, and no terminfo entry",
+         description(std::nullopt, false, true, false),
+         "",
+         {.mode = ColourMode::Monochrome, .answered = false}},
+        {"keys typed among the replies",
+         description(256, false, false, false),
+         "q\x1b[7;9R\x1b[Ax\x1b[7;9R\x1b[?62;c\r",
+         {.mode = ColourMode::Colours256, .cursor = std::pair{7, 9}, .typed = "q\x1b[Ax\r"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.terminal);
+        const TerminalCaps caps = decideCaps(k.description, parseReplies(k.replies, true), {});
+        const Expected& e = k.expected;
+        EXPECT_EQ(colourModeName(caps.renderer.colours), colourModeName(e.mode));
+        EXPECT_EQ(caps.cursor, e.cursor);
+        EXPECT_EQ(caps.renderer.synchronizedOutput, e.synchronized);
+        EXPECT_EQ(caps.kittyKeyboard, e.kitty);
+        EXPECT_EQ(caps.renderer.repeat, e.repeat);
+        EXPECT_EQ(caps.renderer.repeatBeyondAscii, e.repeatBeyondAscii);
+        EXPECT_EQ(caps.renderer.trustGlyphWidths, e.trustGlyphWidths);
+        EXPECT_EQ(caps.answered, e.answered);
+        EXPECT_EQ(caps.typedBytes, e.typed);
+    }
+}
+
 // Every way that terminals end a string reply: the reply is read and the round's last
 // reply, right behind it, is seen.
 TEST(TerminalCaps, EveryFormOfStringReplyEndIsRead) {
@@ -318,9 +433,8 @@ TEST(TerminalCaps, TheQueryMeasuresGlyphsAndProbesThePaletteAfterTheColoursAsFou
 // the cursor, the glyphs' widths and the device attributes only. It is set with
 // "ESC ] P" and put back with "ESC ] R".
 TEST(TerminalCaps, TheLinuxConsoleIsAskedNothingItCannotAnswer) {
-    const TerminalDescription d = describeTerminal("linux", nullptr);
-    EXPECT_TRUE(d.linuxConsole);
-    EXPECT_FALSE(describeTerminal("xterm-256color", nullptr).linuxConsole);
+    TerminalDescription d;
+    d.linuxConsole = true;
     const std::string q = capabilityQuery(d);
     for (const char* absent : {"\x1b]", "2026", "\x1b[?u"})
         EXPECT_EQ(q.find(absent), q.npos) << absent;
@@ -344,6 +458,100 @@ TEST(TerminalCaps, TheLinuxConsoleIsAskedNothingItCannotAnswer) {
     EXPECT_EQ(direct.find("\x1b]"), direct.npos);
 }
 
+// The glyph and repeat tries are drawn on the alternate screen, left right after, so
+// that the screen the user had keeps no trace of them; the cursor's place is asked
+// before. A question cut short inside it is followed by the way out.
+TEST(TerminalCaps, TheTriesAreDrawnOnTheAlternateScreen) {
+    TerminalDescription d;
+    d.utf8 = d.repeat = true;
+    const std::string q = capabilityQuery(d);
+    const auto on = q.find("\x1b[?1049h"), off = q.find("\x1b[?1049l");
+    ASSERT_NE(on, q.npos);
+    ASSERT_NE(off, q.npos);
+    EXPECT_GT(on, q.find("\x1b]4;16;?\x1b\\")) << "after the colours as found";
+    for (const char* drawn : {"\u2591", "\u263a", "-\x1b[2b", "\u2550\x1b[2b", "\x1b[H"}) {
+        const auto at = q.find(drawn);
+        EXPECT_TRUE(at > on && at < off) << drawn;
+    }
+    EXPECT_EQ(q.find("\x1b[?1049", off + 1), q.npos);
+    EXPECT_FALSE(leftOnAlternateScreen(q, 0));
+    EXPECT_FALSE(leftOnAlternateScreen(q, on + 3));
+    EXPECT_TRUE(leftOnAlternateScreen(q, on + 8));
+    EXPECT_TRUE(leftOnAlternateScreen(q, off + 7));
+    EXPECT_FALSE(leftOnAlternateScreen(q, off + 8));
+    EXPECT_FALSE(leftOnAlternateScreen(q, q.size()));
+    const QueryReplies none = parseReplies("", true);
+    EXPECT_EQ(TerminalSession::probeGiveBack(d, none, true), "\x1b[?1049l\x1b]104;1\x1b\\");
+    // Nothing is drawn where nothing is tried.
+    d.utf8 = d.repeat = false;
+    EXPECT_EQ(capabilityQuery(d).find("\x1b[?1049"), std::string::npos);
+}
+
+// A window smaller than the screen is asked to grow to it, keeping a larger side, the
+// Linux console's (whose display mode sets its size) excepted; the end is to give it its
+// size back.
+TEST(TerminalCaps, AWindowSmallerThanTheScreenIsAskedToGrow) {
+    struct Case {
+        const char* name;
+        TerminalSize window;
+        bool linuxConsole;
+        std::optional<TerminalSize> asked;
+    };
+    const Case cases[] = {
+        {"80 x 24", {80, 24}, false, TerminalSize{80, 25}},
+        {"120 x 24", {120, 24}, false, TerminalSize{120, 25}},
+        {"70 x 30", {70, 30}, false, TerminalSize{80, 30}},
+        {"80 x 25", {80, 25}, false, std::nullopt},
+        {"200 x 60", {200, 60}, false, std::nullopt},
+        {"of no known size", {0, 0}, false, std::nullopt},
+        {"the Linux console at 80 x 24", {80, 24}, true, std::nullopt},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TerminalDescription d;
+        d.window = k.window;
+        d.screen = {80, 25};
+        d.linuxConsole = k.linuxConsole;
+        const std::string q = capabilityQuery(d);
+        const auto resize =
+            decideCaps(d, parseReplies(deviceAttributes, true), std::nullopt).windowResize;
+        if (k.asked) {
+            const std::string request = "\x1b[8;" + std::to_string(k.asked->rows) + ";" +
+                                        std::to_string(k.asked->columns) + "t";
+            EXPECT_TRUE(q.ends_with(request + "\x1b[c")) << q.substr(q.size() - 30);
+            EXPECT_EQ(resize, (WindowResize{k.window, *k.asked}));
+        } else {
+            EXPECT_EQ(q.find("t"), q.npos);
+            EXPECT_FALSE(resize);
+        }
+    }
+}
+
+// The round's last reply is watched for a byte at a time, wherever the reads split it,
+// and only the device attributes' reply ends it.
+TEST(TerminalCaps, TheLastReplyIsSeenWhereverTheReadsSplitIt) {
+    const std::pair<std::string, bool> cases[] = {
+        {"\x1b[1;1R\x1b]4;1;rgb:0/0/0\x1b" + deviceAttributes, true},
+        {"\x1b[1;1R\x1b[?2026;2$y", false},
+        {"\x1b[62c", false},
+        {"\x1b[?62;1;2;6;9;15;16;17;18;21;22;28c", true},
+        {"\x1b[?6\x1b[5n", false},
+        {"\x1b\x1b[?1c", true},
+        {"x\x1b[?6\x03c", false},
+    };
+    for (const auto& [bytes, last] : cases) {
+        EXPECT_EQ(parseReplies(bytes, true).deviceAttributes, last) << bytes.substr(1);
+        for (std::size_t split = 0; split <= bytes.size(); ++split) {
+            LastReplyWatch watch;
+            for (const char b : bytes.substr(0, split))
+                watch.feed(b);
+            for (const char b : bytes.substr(split))
+                watch.feed(b);
+            EXPECT_EQ(watch.seen(), last) << bytes.substr(1) << " split at " << split;
+        }
+    }
+}
+
 // The normal end follows an update that closed its own synchronized update; only the
 // signal handlers' bytes, which may follow a write cut short, close one.
 TEST(TerminalCaps, OnlyTheInterruptedEndClosesASynchronizedUpdate) {
@@ -352,8 +560,7 @@ TEST(TerminalCaps, OnlyTheInterruptedEndClosesASynchronizedUpdate) {
     EXPECT_EQ(TerminalSession(caps).end(nullptr).find("2026"), std::string::npos);
     EXPECT_TRUE(TerminalSession(caps).interruptedEnd().starts_with("\x1b[?2026l"));
     caps.renderer.synchronizedOutput = false;
-    EXPECT_EQ(TerminalSession(caps).interruptedEnd(),
-              TerminalSession(caps).end(nullptr) + "\x1b[999;1H\r\n");
+    EXPECT_EQ(TerminalSession(caps).interruptedEnd(), TerminalSession(caps).end(nullptr));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "ProgramProcess.h"
@@ -426,6 +427,7 @@ TEST(TerminalSessionEndToEnd, EveryEndLeavesTheTerminalAsItWas) {
         const char* name;
         End end;
         bool linuxConsole = false;  // else a terminal like kitty
+        int stop = SIGTSTP;
     };
     const Case cases[] = {
         {"Esc", End::Esc},
@@ -433,16 +435,20 @@ TEST(TerminalSessionEndToEnd, EveryEndLeavesTheTerminalAsItWas) {
         {"SIGTERM", End::Terminate},
         {"SIGSEGV", End::Crash},
         {"stopped, continued, SIGTERM", End::StopContinueTerminate},
+        {"stopped by SIGTTIN, continued, SIGTERM", End::StopContinueTerminate, false, SIGTTIN},
+        {"stopped by SIGTTOU, continued, SIGTERM", End::StopContinueTerminate, false, SIGTTOU},
         {"the Linux console, SIGTERM", End::Terminate, true},
     };
     struct Run {
         std::unique_ptr<EmptyFolder> folder;
         std::unique_ptr<Terminal> terminal;
         std::unique_ptr<Process> process;
+        termios before;
     };
     std::vector<Run> runs;
     for (const Case& k : cases) {
-        Run r{std::make_unique<EmptyFolder>(), std::make_unique<Terminal>(), nullptr};
+        Run r{std::make_unique<EmptyFolder>(), std::make_unique<Terminal>(), nullptr, {}};
+        r.before = r.terminal->settings();
         r.terminal->answerQueryWith(k.linuxConsole ? attributesOnly : kittyReplies());
         const int tty = r.terminal->slave();
         Launch launch{r.terminal.get(), {tty, tty, devNull()}};
@@ -491,12 +497,13 @@ TEST(TerminalSessionEndToEnd, EveryEndLeavesTheTerminalAsItWas) {
             t.type("a");
         } else if (k.end == End::StopContinueTerminate) {
             ASSERT_TRUE(waitFor([&] { return p.programPid() > 0; }, 10s));
-            ::kill(p.programPid(), SIGTSTP);
+            ::kill(p.programPid(), k.stop);
             EXPECT_TRUE(waitFor([&] { return p.programState() == 'T'; }, 10s)) << "not stopped";
             std::string left;
             EXPECT_TRUE(waitFor([&] { return (left = stateOf(t).departures()).empty(); }, 10s))
                 << "while stopped:\n"
                 << left;
+            EXPECT_TRUE(sameSettings(t.settings(), runs[i].before)) << "settings while stopped";
             ::kill(p.programPid(), SIGCONT);
             EXPECT_TRUE(waitFor([&] { return runsItsWay(stateOf(t)); }, 10s))
                 << "continued:\n"
@@ -514,6 +521,50 @@ TEST(TerminalSessionEndToEnd, EveryEndLeavesTheTerminalAsItWas) {
         ASSERT_TRUE(runs[i].process->waitEnd(60s)) << "the run did not end";
         std::string left;
         EXPECT_TRUE(waitFor([&] { return (left = stateOf(t).departures()).empty(); }, 10s)) << left;
+    }
+}
+
+// A signal while the start's round waits for the replies, which come a little late: the
+// round's palette change is given back (as its replies never came, by a reset), the
+// settings too, and the replies that come after the signal are read and dropped before
+// the settings go back: none is echoed, none left to what reads the terminal next. A
+// fault's signal as much as an ending one.
+TEST(TerminalSessionEndToEnd, ASignalDuringTheRoundGivesBackWhatTheRoundChanged) {
+    struct Case {
+        int signal;
+        std::chrono::milliseconds after;  // the signal, after the questions
+        std::chrono::milliseconds late;   // the replies, after the questions
+    };
+    std::vector<Case> cases;
+    for (const int sig : {SIGTERM, SIGSEGV, SIGTRAP, SIGBUS, SIGABRT})
+        for (const auto late : {5ms, 50ms})
+            for (const auto after : {0ms, 10ms})
+                cases.push_back({sig, after, std::max(late, after + 5ms)});
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(strsignal(k.signal)) + " " + std::to_string(k.after.count()) +
+                     " ms after the questions, the replies " + std::to_string(k.late.count()) +
+                     " ms late");
+        Terminal t;
+        t.answerQueryWith(kittyReplies(), k.late);
+        const termios before = t.settings();
+        const int tty = t.slave();
+        Process p({&t, {tty, tty, devNull()}, OXU_BUILD_DIR, plainEnvironment});
+        ASSERT_TRUE(waitFor([&] { return t.shows("\x1b[c"); }, 10s, 1ms)) << "no questions";
+        std::this_thread::sleep_for(k.after);
+        ::kill(p.pid(), k.signal);
+        EXPECT_TRUE(endedBy(k.signal, p.waitEnd(10s)));
+        ASSERT_TRUE(waitFor([&] { return t.repliesSent(); }, 10s));
+        EXPECT_TRUE(sameSettings(t.settings(), before));
+        // A mark typed now comes back echoed after all the run wrote and after the echo
+        // of anything typed before it, and stays unread behind anything left unread.
+        t.type("#mark#");
+        ASSERT_TRUE(waitFor([&] { return t.shows("#mark#"); }, 10s)) << "no echo";
+        const std::string shown = t.transcript();
+        EXPECT_EQ(shown.find("^["), std::string::npos) << "replies echoed";
+        TerminalState state(kittyColours());
+        state.feed(shown);
+        EXPECT_EQ(state.departures(), "");
+        EXPECT_EQ(t.unreadInput(), "#mark#") << "replies left to what reads the terminal next";
     }
 }
 

@@ -60,16 +60,18 @@ bool tmuxAvailable() {
     return std::system("tmux -V >/dev/null 2>&1") == 0;
 }
 
-// One detached tmux server with an 80 x 25 pane running the program as a shell runs a
-// job, inside a small script that notes the terminal settings before and after, the
-// program's pid and its exit status; the status file appears last, whole, so that once
-// it is there the settings after the run are too.
+// One detached tmux server with a pane (80 x 25 unless told) running the program as a
+// shell runs a job, inside a small script that notes the terminal settings before and
+// after, the program's pid and its exit status; the status file appears last, whole, so
+// that once it is there the settings after the run are too. tmux and the program run
+// in a UTF-8 locale (LC_ALL=C.UTF-8), with no COLORTERM and no colour mode setting,
+// whatever the caller's environment.
 class TmuxRun {
   public:
     // `redirections` apply to the program: "< /dev/null", "> {dir}/out" ({dir} is the
-    // run's own folder).
+    // run's own folder); `before` runs in the pane before the program.
     explicit TmuxRun(const std::string& name, const std::string& environment = "",
-                     std::string redirections = "") {
+                     std::string redirections = "", const std::string& before = "", int rows = 25) {
         socket_ = "oxu-e2e-" + name + "-" + std::to_string(::getpid());
         dir_ = fs::temp_directory_path() / socket_;
         fs::create_directories(dir_);
@@ -78,11 +80,11 @@ class TmuxRun {
             redirections.replace(at, 5, d);
         const std::string script =
             "ulimit -c 0; cd " + std::string(OXU_BUILD_DIR) + "; stty -g > " + d + "/before; " +
-            environment + " " + OXU_FOREGROUND_RUNNER + " " + d + "/pid " + programPath() + " " +
-            redirections + "; code=$?; stty -g > " + d + "/after; echo $code > " + d +
+            before + environment + " " + OXU_FOREGROUND_RUNNER + " " + d + "/pid " + programPath() +
+            " " + redirections + "; code=$?; stty -g > " + d + "/after; echo $code > " + d +
             "/status.new; mv " + d + "/status.new " + d + "/status; exec sleep 600";
         std::ofstream(dir_ / "run.sh") << script << "\n";
-        tmux("new-session -d -x 80 -y 25 -s main 'sh " + d + "/run.sh'");
+        tmux("new-session -d -x 80 -y " + std::to_string(rows) + " -s main 'sh " + d + "/run.sh'");
     }
     ~TmuxRun() {
         tmux("kill-server");
@@ -91,7 +93,8 @@ class TmuxRun {
     }
 
     std::string tmux(const std::string& args) const {
-        return run("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+        return run("env -u COLORTERM -u OXU_TERMINAL_COLOURS -u TMUX LC_ALL=C.UTF-8 tmux -L " +
+                   socket_ + " -f /dev/null " + args + " 2>/dev/null");
     }
     // The screen's rows, without colours.
     std::vector<std::string> screen() const {
@@ -308,6 +311,15 @@ TEST(TmuxEndToEnd, EachWayOfEndingGivesTheTerminalBack) {
              EXPECT_TRUE(r.waitForCursorShown());
              for (const auto& row : r.screen())
                  EXPECT_EQ(row.find("zqzqzq"), std::string::npos) << "echoed: " << row;
+             // The end of the input ends the run mid-picture: the shell goes on below it,
+             // which moved up a row for it.
+             EXPECT_TRUE(TmuxRun::waitFor(
+                 [&] {
+                     return r.cursor() == std::pair<int, int>{24, 0} &&
+                            r.row(24).find("╡ " + artworkCredit + " ╞") != std::string::npos;
+                 },
+                 10s))
+                 << r.tmux("capture-pane -p -t main");
          }},
         {"stdout", "", "> {dir}/out", "Escape",
          [](const TmuxRun& r) {
@@ -333,6 +345,59 @@ TEST(TmuxEndToEnd, EachWayOfEndingGivesTheTerminalBack) {
         cases[i].check(r);
         EXPECT_EQ(r.settingsAfter(), r.settingsBefore());
     }
+}
+
+// What the pane showed before the run goes into tmux's history as it was when the
+// first frame clears the screen: the start's tries of glyph widths left no trace on it.
+TEST(TmuxEndToEnd, WhatThePaneShowedBeforeTheRunStaysIntactInItsHistory) {
+    REQUIRE_TMUX();
+    TmuxRun r("history", "", "",
+              "i=1; while [ $i -le 40 ]; do printf 'line %03d of the scrollback\\n' $i; "
+              "i=$((i+1)); done; ");
+    REQUIRE_DRAWING(r);
+    std::vector<std::string> history;
+    const bool intact = TmuxRun::waitFor(
+        [&] {
+            history.clear();
+            std::stringstream s(r.tmux("capture-pane -p -S - -E -1 -t main"));
+            for (std::string line; std::getline(s, line);)
+                if (!trimmed(line).empty()) history.push_back(trimmed(line));
+            if (history.size() != 40) return false;
+            for (std::size_t i = 0; i < history.size(); ++i) {
+                char want[64];
+                std::snprintf(want, sizeof want, "line %03zu of the scrollback", i + 1);
+                if (history[i] != want) return false;
+            }
+            return true;
+        },
+        10s);
+    std::string shown;
+    for (const auto& line : history)
+        shown += line + "\n";
+    EXPECT_TRUE(intact) << shown;
+}
+
+// A pane of 24 rows, which tmux does not let a program grow: once the credits are on
+// the screen the run says, below them, that it showed 24 of its 25 rows.
+TEST(TmuxEndToEnd, AtTwentyFourRowsTheRunSaysSoBelowTheCredits) {
+    REQUIRE_TMUX();
+    TmuxRun r("rows24", "env OXU_TERMINAL_COLOURS=palette", "", "", 24);
+    REQUIRE_DRAWING(r);
+    r.sendKey("Escape");
+    ASSERT_TRUE(TmuxRun::waitFor([&] { return r.status().has_value(); }, 60s));
+    EXPECT_EQ(r.status(), 0);
+    EXPECT_TRUE(r.waitForCredits()) << r.row(1);
+    EXPECT_TRUE(TmuxRun::waitFor(
+        [&] {
+            return r.row(3) ==
+                       "oxu-intro: the terminal showed 24 of 25 rows; a window of 80 x 25 shows "
+                       "them all" &&
+                   r.row(4).empty() && r.cursor() == std::pair<int, int>{3, 0};
+        },
+        10s))
+        << r.tmux("capture-pane -p -t main");
+    EXPECT_EQ(r.paneFormat("#{pane_height}"), "24");
+    EXPECT_EQ(r.settingsAfter(), r.settingsBefore());
 }
 
 TEST(TmuxEndToEnd, ClosedTerminalEndsTheRunAtOnce) {

@@ -19,6 +19,7 @@ VtermTerminal::VtermTerminal(int columns, int rows) : vt_(vterm_new(rows, column
                                                    nullptr};
     vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_CELL);
+    vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
 }
 
@@ -64,6 +65,7 @@ void VtermTerminal::applyOsc(std::string_view body) {
         const auto end = body.find(';');
         const std::string text(body.substr(0, end));
         body.remove_prefix(end == std::string_view::npos ? body.size() : end + 1);
+        if (text == "?") continue;  // a query changes nothing
         unsigned channel[3];
         int digits[3], n = 0;
         if (std::sscanf(text.c_str(), "rgb:%x%n", &channel[0], &n) != 1)

@@ -1,7 +1,9 @@
-// A terminal emulated by libvterm for tests: bytes in, cells out. libvterm does not
+// A terminal emulated by libvterm for tests: bytes in, cells out (of the screen shown,
+// the primary or the alternate one, which keeps cells of its own). libvterm does not
 // implement palette changes (OSC 4, and the Linux console's "ESC ] P" and "ESC ] R"),
-// so those are taken out of the bytes here and kept in a table of their own. It also
-// follows the synchronized updates (DEC mode 2026), which libvterm ignores.
+// so those are taken out of the bytes here and kept in a table of their own (a query
+// changes nothing). It also follows the synchronized updates (DEC mode 2026), which
+// libvterm ignores.
 #pragma once
 
 #include <array>

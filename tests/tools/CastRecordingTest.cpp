@@ -16,68 +16,17 @@
 #include <cstdlib>
 #include <future>
 
+#include "CastReading.h"
 #include "RecordSupport.h"
-#include "platform/Cp437.h"
 #include "platform/terminal/TerminalMachine.h"
-#include "terminal/VtermTerminal.h"
 
 namespace oxu::tools {
 namespace {
 
 using namespace testing;
-using platform::terminal::test::VtermTerminal;
 
-struct CastEvent {
-    double time = 0;
-    std::string bytes;
-};
-
-struct Cast {
-    nlohmann::json header;
-    std::vector<CastEvent> events;
-};
-
-Cast parseCast(const std::string& text) {
-    Cast cast;
-    std::istringstream lines(text);
-    std::string line;
-    EXPECT_TRUE(std::getline(lines, line));
-    cast.header = nlohmann::json::parse(line);
-    while (std::getline(lines, line)) {
-        const nlohmann::json event = nlohmann::json::parse(line);
-        EXPECT_TRUE(event.is_array() && event.size() == 3) << line;
-        EXPECT_EQ(event[1], "o") << line;
-        cast.events.push_back({event[0].get<double>(), event[2].get<std::string>()});
-    }
-    return cast;
-}
-
-platform::Rgb rgbOf(const VTermColor& colour) {
-    EXPECT_TRUE(VTERM_COLOR_IS_RGB(&colour));
-    return {colour.rgb.red, colour.rgb.green, colour.rgb.blue};
-}
-
-// The terminal shows the record's screen: every glyph, every background, and the
-// foreground of every cell with a glyph to show it.
-void expectTerminalShows(const VtermTerminal& terminal, const RecordedState& state) {
-    for (int row = 1; row <= 25; ++row)
-        for (int column = 1; column <= 80; ++column) {
-            const TextCell& cell = state.cells[cellIndex(row, column)];
-            const auto shown = terminal.cell(row - 1, column - 1);
-            const char32_t want = platform::cp437ToUnicode(cell.glyph);
-            const bool blank = want == U' ' || cell.glyph == 0 || cell.glyph == 0xFF;
-            ASSERT_EQ(shown.glyph == 0 ? U' ' : shown.glyph, blank ? U' ' : want)
-                << "at " << state.start << ": " << row << "," << column;
-            ASSERT_EQ(rgbOf(shown.bg), platform::egaToRgb(state.palette[(cell.attribute >> 4) & 7]))
-                << "at " << state.start << ": " << row << "," << column;
-            if (!blank) {
-                ASSERT_EQ(rgbOf(shown.fg), platform::egaToRgb(state.palette[cell.attribute & 0x0F]))
-                    << "at " << state.start << ": " << row << "," << column;
-            }
-        }
-}
-
-TEST(CastRecording, ReplayedInATerminalItShowsTheRecordAtItsMomentsAndEndsOnTheCredits) {
+// How the cast plays, frame by frame: CastPlayersTest.cpp.
+TEST(CastRecording, IsAnAsciicastStampedAtTheRecordsMomentsInOrder) {
     const RecordedRun& run = shippedRun();
     const std::string text = castText(run);
     // JSON strings: control bytes such as ESC are escaped, never written as they are.
@@ -102,43 +51,6 @@ TEST(CastRecording, ReplayedInATerminalItShowsTheRecordAtItsMomentsAndEndsOnTheC
         EXPECT_GE(e.time, previous);
         previous = e.time;
     }
-
-    // Fed up to a moment, the terminal shows what the record shows then: every 40th
-    // moment, each marquee frame that sets register 1 to 15 among them.
-    VtermTerminal terminal(80, 25);
-    std::size_t next = 0;
-    int checked = 0;
-    for (std::size_t i = 0; i < states.size(); ++i) {
-        const RecordedState& state = states[i];
-        const bool pale = state.palette[1] == 15 && (i == 0 || states[i - 1].palette[1] != 15);
-        if (i % 40 != 0 && !pale) continue;
-        while (next < cast.events.size() &&
-               std::llround(cast.events[next].time * 100) <= state.start)
-            terminal.feed(cast.events[next++].bytes);
-        expectTerminalShows(terminal, state);
-        ++checked;
-    }
-    EXPECT_GT(checked, 60);
-    while (next < cast.events.size())
-        terminal.feed(cast.events[next++].bytes);
-
-    // The end: the credits at the top of a blank screen, in the terminal's own colours
-    // as the screen is handed back (grey on black is the DOS console's text), the cursor
-    // shown below them.
-    const ScreenCells credits = creditsScreen();
-    for (int row = 1; row <= 25; ++row)
-        for (int column = 1; column <= 80; ++column) {
-            const auto shown = terminal.cell(row - 1, column - 1);
-            const std::uint8_t glyph = credits[cellIndex(row, column)].glyph;
-            ASSERT_EQ(shown.glyph == 0 ? U' ' : shown.glyph, char32_t(glyph))
-                << row << "," << column;
-            ASSERT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&shown.bg)) << row << "," << column;
-            if (glyph != ' ') {
-                ASSERT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&shown.fg)) << row << "," << column;
-            }
-        }
-    EXPECT_TRUE(terminal.cursorVisible());
-    EXPECT_EQ(terminal.cursor(), (std::pair<int, int>{2, 0}));
 }
 
 // The environment of a terminal like the cast's for as long as it lives: xterm's
@@ -203,14 +115,15 @@ TEST(CastRecording, IsByteForByteWhatTheTerminalMachineSendsSuchATerminal) {
     auto opening =
         std::async(std::launch::async, [&] { return std::make_unique<TerminalMachine>(options); });
     // The round of questions, answered as the cast's terminal answers them: the cursor
-    // at the top left, the measured glyphs one cell wide, each repeat drawing twice more.
+    // at the top left, the measured glyphs one cell wide; each repeat that xterm's entry
+    // names draws nothing, as in a terminal without it.
     std::string sent;
     while (sent.find("\x1b[c") == std::string::npos) {
         pollfd p{master, POLLIN, 0};
         ASSERT_GT(::poll(&p, 1, 5000), 0) << "no questions came";
         sent += readAvailable(master);
     }
-    const std::string answers = "\x1b[1;1R\x1b[1;2R\x1b[1;3R\x1b[1;6R\x1b[1;9R\x1b[?64;1;2;6;22c";
+    const std::string answers = "\x1b[1;1R\x1b[1;2R\x1b[1;3R\x1b[1;4R\x1b[1;5R\x1b[?64;1;2;6;22c";
     ASSERT_EQ(::write(master, answers.data(), answers.size()), ssize_t(answers.size()));
     std::unique_ptr<TerminalMachine> machine = opening.get();
     EXPECT_EQ(machine->caps().renderer, castTerminalCaps().renderer);
@@ -219,7 +132,7 @@ TEST(CastRecording, IsByteForByteWhatTheTerminalMachineSendsSuchATerminal) {
 
     auto waitUntilSent = [&] {
         do {
-            machine->idle(machine->timeOfDay());
+            machine->pc().idle(machine->pc().timeOfDay());
             received += readAvailable(master);
         } while (machine->outputWaiting());
     };
@@ -227,10 +140,10 @@ TEST(CastRecording, IsByteForByteWhatTheTerminalMachineSendsSuchATerminal) {
         std::vector<std::uint8_t> cells;
         for (const TextCell& c : screen.cells)
             cells.insert(cells.end(), {c.glyph, c.attribute});
-        machine->writeMemory({0xB800, 0}, cells);
-        machine->setAllPaletteRegisters(platform::withBorder(screen.palette, screen.border));
-        machine->setCursorPosition(0, screen.cursor);
-        machine->setCursorShape(screen.cursorShape);
+        machine->pc().writeMemory({0xB800, 0}, cells);
+        machine->pc().setAllPaletteRegisters(platform::withBorder(screen.palette, screen.border));
+        machine->pc().setCursorPosition(0, screen.cursor);
+        machine->pc().setCursorShape(screen.cursorShape);
         if (&screen != &run.screens.back()) waitUntilSent();
     }
     // Its end: the screen handed back, the terminal's own colours and modes back.

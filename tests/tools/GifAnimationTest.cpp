@@ -5,7 +5,7 @@
 #include "GifReading.h"
 #include "RecordSupport.h"
 #include "ScratchDirectory.h"
-#include "tools/ToolFiles.h"
+#include "tools/OutputFile.h"
 
 namespace oxu::tools {
 namespace {
@@ -38,7 +38,7 @@ RgbImage expectGifFollowsRecord(const RecordedRun& run, const std::filesystem::p
         ADD_FAILURE() << gif << " does not decode";
         return lastPicture;
     }
-    EXPECT_EQ(played->width, 640);
+    EXPECT_EQ(played->width, 720);
     EXPECT_EQ(played->height, 400);
     EXPECT_FALSE(played->loops);
     EXPECT_EQ(played->images.size(), starts.size());
@@ -63,7 +63,7 @@ RgbImage expectGifFollowsRecord(const RecordedRun& run, const std::filesystem::p
 TEST(GifAnimation, FollowsTheRecordOfAWholeRunAndEndsOnTheCredits) {
     const ScratchDirectory scratch;
     const RecordedRun& run = shippedRun();
-    writeFile(scratch.path() / "intro.gif", animatedGif(run, unifont(), {}));
+    writeOutputFile(scratch.path() / "intro.gif", animatedGif(run, unifont(), {}));
     const RgbImage lastPicture = expectGifFollowsRecord(run, scratch.path() / "intro.gif", 25);
     // The credits, the cursor below them.
     RecordedState credits;
@@ -77,7 +77,7 @@ TEST(GifAnimation, FollowsTheRecordOfAWholeRunAndEndsOnTheCredits) {
 TEST(GifAnimation, BlinksAtTheVgasRate) {
     const ScratchDirectory scratch;
     const RecordedRun& run = blinkingRun();
-    writeFile(scratch.path() / "blink.gif", animatedGif(run, unifont(), {}));
+    writeOutputFile(scratch.path() / "blink.gif", animatedGif(run, unifont(), {}));
     // Every fifth picture: both phases in turn.
     expectGifFollowsRecord(run, scratch.path() / "blink.gif", 5);
 }
@@ -85,8 +85,8 @@ TEST(GifAnimation, BlinksAtTheVgasRate) {
 TEST(GifAnimation, LoopsAndScalesWhenAsked) {
     const ScratchDirectory scratch;
     const RecordedRun& run = blinkingRun();
-    writeFile(scratch.path() / "once.gif", animatedGif(run, unifont(), {}));
-    writeFile(scratch.path() / "loop.gif", animatedGif(run, unifont(), {3, true}));
+    writeOutputFile(scratch.path() / "once.gif", animatedGif(run, unifont(), {}));
+    writeOutputFile(scratch.path() / "loop.gif", animatedGif(run, unifont(), {3, true}));
     std::vector<RgbImage> once, looped;
     const auto playedOnce = playGif(scratch.path() / "once.gif",
                                     [&](std::size_t, const RgbImage& p) { once.push_back(p); });
@@ -94,7 +94,7 @@ TEST(GifAnimation, LoopsAndScalesWhenAsked) {
                                     [&](std::size_t, const RgbImage& p) { looped.push_back(p); });
     ASSERT_TRUE(playedOnce && playedLoop);
     EXPECT_TRUE(playedLoop->loops);
-    EXPECT_EQ(playedLoop->width, 1920);
+    EXPECT_EQ(playedLoop->width, 2160);
     EXPECT_EQ(playedLoop->height, 1200);
     const std::size_t held = playedOnce->images.size() - 1;  // the credits' first image
     ASSERT_GT(playedLoop->images.size(), held + 1);
@@ -109,7 +109,7 @@ TEST(GifAnimation, LoopsAndScalesWhenAsked) {
     EXPECT_GE(playedLoop->images.size() - held, 24u);
     EXPECT_FALSE(looped[held].bytes() == looped[held + 1].bytes());
     for (int y = 0; y < 1200; ++y)
-        for (int x = 0; x < 1920; ++x)
+        for (int x = 0; x < 2160; ++x)
             ASSERT_EQ(looped[held - 1].at(x, y), once[held - 1].at(x / 3, y / 3)) << x << "," << y;
 }
 

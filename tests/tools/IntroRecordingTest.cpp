@@ -18,6 +18,12 @@ int marqueeFrames(const RecordedRun& run) {
     return frames;
 }
 
+// Each screen kept shows for a while: none stands at the moment of the one before.
+void expectEachScreenLater(const RecordedRun& run) {
+    for (std::size_t i = 1; i < run.screens.size(); ++i)
+        EXPECT_LT(run.screens[i - 1].time.count, run.screens[i].time.count) << "screen " << i;
+}
+
 TEST(IntroRecording, TheDefaultEscComesRightAfterTheMarqueesFirstFullPass) {
     const RecordedRun& run = shippedRun();
     EXPECT_EQ(run.exitCode, 0);
@@ -38,6 +44,7 @@ TEST(IntroRecording, TheDefaultEscComesRightAfterTheMarqueesFirstFullPass) {
     }
     EXPECT_EQ(run.screens.back().time, run.end);
     EXPECT_TRUE(run.screens.back().cursorVisible());
+    expectEachScreenLater(run);
 }
 
 struct MissingPictureCase {
@@ -64,6 +71,7 @@ TEST_P(MissingPicture, RecordsTheReportAndThePromptAsAtAConsole) {
     EXPECT_NE(screen.find("Hit any key to return to system"), std::string::npos) << screen;
     // The report stands from the start until the key.
     EXPECT_EQ(stateAt(states, 0).cells, stateAt(states, run.end.count).cells);
+    expectEachScreenLater(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -21,7 +21,7 @@ void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-TEST(PictureCommand, RendersAPictureFileToA640By400Png) {
+TEST(PictureCommand, RendersAPictureFileToA720By400Png) {
     const ScratchDirectory scratch;
     ScreenCells cells;
     cells.fill(TextCell{0x20, 0x00});
@@ -40,11 +40,12 @@ TEST(PictureCommand, RendersAPictureFileToA640By400Png) {
 
     const std::optional<RgbImage> image = readPng(scratch.path() / "pic.png");
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->width(), 640);
+    EXPECT_EQ(image->width(), 720);
     EXPECT_EQ(image->height(), 400);
     EXPECT_EQ(image->at(3, 9), (Rgb{255, 255, 85}));
-    EXPECT_EQ(image->at(8 + 3, 9), (Rgb{170, 0, 0}));
-    EXPECT_EQ(image->at(639, 399), (Rgb{0, 0, 0}));
+    EXPECT_EQ(image->at(8, 9), (Rgb{255, 255, 85})) << "the full block's ninth column";
+    EXPECT_EQ(image->at(9 + 3, 9), (Rgb{170, 0, 0}));
+    EXPECT_EQ(image->at(719, 399), (Rgb{0, 0, 0}));
 }
 
 TEST(PictureCommand, ReportsWrongArgumentsAndUnreadableFiles) {

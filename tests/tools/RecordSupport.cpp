@@ -81,18 +81,22 @@ const RecordedState& stateAt(const std::vector<RecordedState>& states, std::int6
     return after == states.begin() ? states.front() : *std::prev(after);
 }
 
+bool cellPixelLit(std::uint8_t glyph, int x, int y) {
+    const std::uint8_t line = unifont()[glyph][std::size_t(y)];
+    if (x < 8) return (line >> (7 - x)) & 1;
+    return glyph >= 0xC0 && glyph <= 0xDF && (line & 1);
+}
+
 RgbImage pictureOf(const RecordedState& state, bool blinkShown, bool cursorShown) {
-    RgbImage picture(640, 400);
+    RgbImage picture(720, 400);
     for (int row = 1; row <= screenRows; ++row)
         for (int column = 1; column <= screenColumns; ++column) {
             const TextCell& cell = state.cells[cellIndex(row, column)];
             const CellColours colours = coloursOf(state, cell, blinkShown);
-            const GlyphBitmap& glyph = unifont()[cell.glyph];
             for (int y = 0; y < 16; ++y)
-                for (int x = 0; x < 8; ++x)
-                    picture.set(
-                        (column - 1) * 8 + x, (row - 1) * 16 + y,
-                        (glyph[std::size_t(y)] >> (7 - x)) & 1 ? colours.lit : colours.unlit);
+                for (int x = 0; x < 9; ++x)
+                    picture.set((column - 1) * 9 + x, (row - 1) * 16 + y,
+                                cellPixelLit(cell.glyph, x, y) ? colours.lit : colours.unlit);
         }
     if (state.cursorVisible && cursorShown) {
         const TextCell& cell =
@@ -102,8 +106,8 @@ RgbImage pictureOf(const RecordedState& state, bool blinkShown, bool cursorShown
         const platform::Rgb colour = platform::egaToRgb(
             state.palette[state.palette[foreground] == state.palette[background] ? 7 : foreground]);
         for (int y = 13; y <= 14; ++y)
-            for (int x = 0; x < 8; ++x)
-                picture.set(state.cursor.column * 8 + x, state.cursor.row * 16 + y, colour);
+            for (int x = 0; x < 9; ++x)
+                picture.set(state.cursor.column * 9 + x, state.cursor.row * 16 + y, colour);
     }
     return picture;
 }
@@ -117,11 +121,10 @@ bool looksTheSame(const RecordedState& a, bool blinkShownA, const RecordedState&
         const CellColours cb = coloursOf(b, b.cells[i], blinkShownB);
         if (a.cells[i].glyph == b.cells[i].glyph && ca.lit == cb.lit && ca.unlit == cb.unlit)
             continue;
-        const GlyphBitmap& ga = unifont()[a.cells[i].glyph];
-        const GlyphBitmap& gb = unifont()[b.cells[i].glyph];
-        for (std::size_t y = 0; y < 16; ++y)
-            for (int x = 0; x < 8; ++x) {
-                const bool litA = (ga[y] >> x) & 1, litB = (gb[y] >> x) & 1;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 9; ++x) {
+                const bool litA = cellPixelLit(a.cells[i].glyph, x, y),
+                           litB = cellPixelLit(b.cells[i].glyph, x, y);
                 if ((litA ? ca.lit : ca.unlit) != (litB ? cb.lit : cb.unlit)) return false;
             }
     }

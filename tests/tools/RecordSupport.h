@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/EgaPalette.h"
+#include "platform/pc/EgaPalette.h"
 #include "simulation/ScreenRecord.h"
 #include "tools/IntroRecording.h"
 #include "tools/PictureFile.h"
@@ -47,11 +47,15 @@ std::vector<RecordedState> replayRecord(const simulation::ScreenRecord& record);
 // The state shown at hundredth h.
 const RecordedState& stateAt(const std::vector<RecordedState>& states, std::int64_t h);
 
-// A state drawn as 640x400 pixels: the font's 8x16 glyphs, lit pixels in the cell's
-// foreground colour (its background when blinking text is hidden), the others in its
-// background colour, both through the state's palette registers; a visible cursor, when
-// `cursorShown`, as the VGA's underline on lines 13 and 14 of its cell in the cell's
-// foreground colour (register 7's where that is the background's).
+// Whether pixel x (0-8) of line y of a cell of the VGA's 9 x 16 is lit for a glyph: its
+// 8 dots as the font has them, and a ninth that repeats the eighth for the line-drawing
+// glyphs C0h-DFh and is unlit for the others.
+bool cellPixelLit(std::uint8_t glyph, int x, int y);
+// A state drawn as 720x400 pixels: cells of 9x16 (cellPixelLit), lit pixels in the
+// cell's foreground colour (its background when blinking text is hidden), the others in
+// its background colour, both through the state's palette registers; a visible cursor,
+// when `cursorShown`, as the VGA's underline on lines 13 and 14 across its cell in the
+// cell's foreground colour (register 7's where that is the background's).
 RgbImage pictureOf(const RecordedState& state, bool blinkShown, bool cursorShown = false);
 // Whether two states look the same, pixel for pixel.
 bool looksTheSame(const RecordedState& a, bool blinkShownA, const RecordedState& b,

@@ -10,6 +10,7 @@
 #include "RecordSupport.h"
 #include "ScratchDirectory.h"
 #include "tools/PictureFile.h"
+#include "tools/RecordArguments.h"
 #include "tools/ToolFiles.h"
 
 namespace oxu::tools {
@@ -53,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, Recorder,
     ::testing::Values(
         BadArguments{"UnknownCommand", {"film", "out.gif"}, "'film'"},
+        BadArguments{"UnknownCommandWithAControl", {"\x1b]0;x\a"}, "'\\x1b]0;x\\x07'"},
         BadArguments{"SnapshotWithoutMoment", {"snapshot", "out.png"}, "--at"},
         BadArguments{"MomentNotANumber", {"snapshot", "--at", "soon", "out.png"}, "--at 'soon'"},
         BadArguments{"MomentBeforeTheStart", {"snapshot", "--at=-1", "out.png"}, "--at '-1'"},
@@ -60,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"EscPastAnHour", {"gif", "--esc", "3601", "out.gif"}, "--esc '3601'"},
         BadArguments{"OptionWithoutValue", {"gif", "--esc"}, "'--esc' needs a value"},
         BadArguments{"ScaleZero", {"gif", "--scale", "0", "out.gif"}, "--scale '0'"},
+        BadArguments{
+            "ScalePastEight", {"snapshot", "--at=1", "--scale=9", "out.png"}, "--scale '9'"},
         BadArguments{"ScaleNotWhole", {"gif", "--scale=1.5", "out.gif"}, "--scale '1.5'"},
         BadArguments{"FlagWithValue", {"gif", "--loop=yes", "out.gif"}, "'--loop'"},
         BadArguments{"ScaleOfACast", {"cast", "--scale", "2", "out.cast"}, "'--scale'"},
@@ -87,15 +91,75 @@ INSTANTIATE_TEST_SUITE_P(
             "LoopOfASnapshot", {"snapshot", "--at", "1", "--loop", "out.png"}, "'--loop'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The scale runs from 1 to 8: both ends are taken (past them: the table above).
+TEST(RecorderCommandLine, TheScaleRunsFromOneToEight) {
+    for (const RecordCommand command :
+         {RecordCommand::Snapshot, RecordCommand::Gif, RecordCommand::Webp})
+        for (const int scale : {1, 8}) {
+            const std::vector<std::string> args = {"--at=1", "--scale", std::to_string(scale),
+                                                   "out"};
+            const ParsedArguments parsed =
+                parseRecordArguments(command, command == RecordCommand::Snapshot
+                                                  ? std::span<const std::string>(args)
+                                                  : std::span<const std::string>(args).subspan(1));
+            EXPECT_EQ(parsed.error, "") << commandName(command) << " " << scale;
+            EXPECT_EQ(parsed.arguments.scale, scale);
+        }
+}
+
+// Every command, when its output cannot take the bytes, or cannot be made at all.
 TEST(RecorderCommandLine, AnOutputThatCannotBeWrittenIsExit2NamingIt) {
+    const ScratchDirectory scratch;
     const std::string picture = std::getenv("OXU_PICTURE");
-    for (const char* command : {"cast", "gif", "webp"}) {
-        const Outcome outcome =
-            record({command, "--esc", "0", "--picture", picture, "/nonexistent-directory/out"});
-        EXPECT_EQ(outcome.code, 2) << command;
-        EXPECT_NE(outcome.err.find("/nonexistent-directory/out: cannot write"), std::string::npos)
-            << outcome.err;
+    const std::string full = (scratch.path() / "full").string();
+    std::filesystem::create_symlink("/dev/full", full);
+    for (const std::string& out : {std::string("/nonexistent-directory/out"), full}) {
+        const std::string why = out == full ? "No space left on device" : "No such file";
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"cast", "--esc", "0", "--picture", picture, out},
+              {"gif", "--esc", "0", "--picture", picture, out},
+              {"webp", "--esc", "0", "--picture", picture, out},
+              {"snapshot", "--at", "0", "--picture", picture, out},
+              {"picture", picture, out}}) {
+            SCOPED_TRACE(args[0] + " " + out);
+            const Outcome outcome = record(args);
+            EXPECT_EQ(outcome.code, 2);
+            EXPECT_NE(outcome.err.find(out + ": cannot write: " + why), std::string::npos)
+                << outcome.err;
+            EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        }
     }
+    EXPECT_TRUE(std::filesystem::is_symlink(full)) << "the link to the device is kept";
+}
+
+// An output that names a file the command reads (by its name, a link or a second name)
+// is refused before anything is made, and the file stays as it was.
+TEST(RecorderCommandLine, AnOutputThatIsAnInputIsExit2AndTheInputKept) {
+    const ScratchDirectory scratch;
+    const std::filesystem::path picture = scratch.path() / "ZOVIVAV.DAT";
+    std::filesystem::copy_file(std::getenv("OXU_PICTURE"), picture);
+    const std::vector<std::uint8_t> original = readFileBytes(picture);
+    const std::string link = (scratch.path() / "link.png").string();
+    std::filesystem::create_symlink(picture, link);
+    const std::string second = (scratch.path() / "second.png").string();
+    std::filesystem::create_hard_link(picture, second);
+    const std::string p = picture.string();
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"picture", p, p},
+                                                 {"picture", p, link},
+                                                 {"picture", p, second},
+                                                 {"snapshot", "--at", "1", "--picture", p, p},
+                                                 {"gif", "--picture", p, link},
+                                                 {"cast", "--picture=" + p, second}}) {
+        SCOPED_TRACE(args[0] + " " + args.back());
+        const Outcome outcome = record(args);
+        EXPECT_EQ(outcome.code, 2);
+        EXPECT_NE(outcome.err.find(args.back() + ": cannot write: it is the input " + p),
+                  std::string::npos)
+            << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    }
+    EXPECT_EQ(readFileBytes(picture), original);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 // An input named that is no regular file, or far too large, is refused before it is
@@ -144,6 +208,7 @@ TEST(RecorderCommandLine, HelpAndVersionGoToStandardOutput) {
         EXPECT_EQ(outcome.out.rfind("usage: oxu-record ", 0), 0u) << outcome.out;
         EXPECT_EQ(outcome.err, "");
     }
+    EXPECT_NE(record({"--help"}).out.find("The manual: man 1 oxu-record\n"), std::string::npos);
     const Outcome version = record({"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, "oxu-record 1.0\n");

@@ -23,14 +23,13 @@ void expectGlyphs(const RgbImage& image, const RecordedState& state, int row, in
                   bool blinkShown, int scale = 1) {
     for (int column = first; column <= last; ++column) {
         const TextCell& cell = state.cells[cellIndex(row, column)];
-        const GlyphBitmap& glyph = unifont()[cell.glyph];
         for (int y = 0; y < 16 * scale; ++y)
-            for (int x = 0; x < 8 * scale; ++x) {
-                const bool lit = (glyph[std::size_t(y / scale)] >> (7 - x / scale)) & 1;
+            for (int x = 0; x < 9 * scale; ++x) {
+                const bool lit = cellPixelLit(cell.glyph, x / scale, y / scale);
                 const int index = lit && (blinkShown || !(cell.attribute & 0x80))
                                       ? cell.attribute & 0x0F
                                       : (cell.attribute >> 4) & 7;
-                ASSERT_EQ(image.at((column - 1) * 8 * scale + x, (row - 1) * 16 * scale + y),
+                ASSERT_EQ(image.at((column - 1) * 9 * scale + x, (row - 1) * 16 * scale + y),
                           egaToRgb(state.palette[std::size_t(index)]))
                     << row << "," << column << " pixel " << x << "," << y;
             }
@@ -52,15 +51,16 @@ TEST(Snapshot, ShowsTheTitleInTheFontAndColoursOfItsMoment) {
     ASSERT_EQ(rowText(state, 21).substr(31, 17), "ombrelux presents");
 
     const RgbImage image = snapshotAt(run, {title}, unifont());
-    ASSERT_EQ(image.width(), 640);
+    ASSERT_EQ(image.width(), 720);
     ASSERT_EQ(image.height(), 400);
     expectGlyphs(image, state, 21, 32, 48, true);
-    // Lit pixels of the "o" are white, its others black.
+    // Lit pixels of the "o" are white, its others black, the ninth column too.
     const GlyphBitmap& o = unifont()['o'];
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 8; ++x)
-            ASSERT_EQ(image.at(31 * 8 + x, 20 * 16 + y),
-                      (o[std::size_t(y)] >> (7 - x)) & 1 ? (Rgb{255, 255, 255}) : (Rgb{0, 0, 0}));
+        for (int x = 0; x < 9; ++x)
+            ASSERT_EQ(image.at(31 * 9 + x, 20 * 16 + y), x < 8 && (o[std::size_t(y)] >> (7 - x)) & 1
+                                                             ? (Rgb{255, 255, 255})
+                                                             : (Rgb{0, 0, 0}));
 }
 
 TEST(Snapshot, ShowsTheMarqueeInThePulsedColourOfRegister1) {
@@ -78,7 +78,7 @@ TEST(Snapshot, ShowsTheMarqueeInThePulsedColourOfRegister1) {
     ASSERT_EQ(state.palette[1], 15);
 
     const RgbImage image = snapshotAt(run, {pale}, unifont(), 2);
-    ASSERT_EQ(image.width(), 1280);
+    ASSERT_EQ(image.width(), 1440);
     ASSERT_EQ(image.height(), 800);
     expectGlyphs(image, state, 21, 1, 80, true, 2);
     // The picture's cells in index 1 pulse with the text: the border's left line.
@@ -106,7 +106,7 @@ TEST(Snapshot, ShowsBlinkingCellsInThePhaseOfTheirMoment) {
         bool aShowsYellow = false;
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 8; ++x)
-                aShowsYellow = aShowsYellow || image.at(9 * 8 + x, 4 * 16 + y) == Rgb{255, 255, 85};
+                aShowsYellow = aShowsYellow || image.at(9 * 9 + x, 4 * 16 + y) == Rgb{255, 255, 85};
         EXPECT_EQ(aShowsYellow, blinkShownAt(h));
     }
     EXPECT_TRUE(blinkShownAt(50));

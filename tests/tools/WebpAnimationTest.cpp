@@ -71,7 +71,7 @@ TEST(WebpAnimation, FollowsTheRecordOfAWholeRunExactlyInUnderAMegabyte) {
     const std::string file = animatedWebp(run, unifont(), {});
     EXPECT_LT(file.size(), 1'000'000u) << "the README's animation";
     const Played played = expectWebpFollowsRecord(run, file, 1, 25);
-    EXPECT_EQ(played.width, 640);
+    EXPECT_EQ(played.width, 720);
     EXPECT_EQ(played.height, 400);
     EXPECT_EQ(played.loops, 1);
     EXPECT_EQ(played.starts, visibleChanges(run, replayRecord(run.record)));
@@ -81,7 +81,7 @@ TEST(WebpAnimation, BlinksAtTheVgasRateAndLoopsAtScaleWhenAsked) {
     const RecordedRun& run = blinkingRun();
     const Played played =
         expectWebpFollowsRecord(run, animatedWebp(run, unifont(), {2, true}), 2, 5, true);
-    EXPECT_EQ(played.width, 1280);
+    EXPECT_EQ(played.width, 1440);
     EXPECT_EQ(played.height, 800);
     EXPECT_EQ(played.loops, 0) << "for ever";
     // Up to the credits as played once; then the credits hold, the cursor blinking.

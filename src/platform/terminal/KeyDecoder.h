@@ -5,7 +5,8 @@
 // code), which both BIOS read functions return unchanged. A lone ESC byte is the Esc
 // key only once nothing has followed it for `escapeTimeout`; a sequence that is not
 // understood is dropped whole and never read as Esc, and so is a terminal's reply to a
-// query that came too late to be taken as one. The decoder is a function of the
+// query that came too late to be taken as one, however it ends (BEL, ST, or a lone ESC
+// as rxvt-unicode ends it). The decoder is a function of the
 // bytes and the times they arrived at: it reads no clock of its own.
 #pragma once
 
@@ -17,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/PcTypes.h"
+#include "platform/pc/PcTypes.h"
 
 namespace oxu::platform::terminal {
 

@@ -1,47 +1,14 @@
 #include "platform/terminal/TerminalCaps.h"
 
-#include <langinfo.h>
-#include <locale.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/terminal/TerminalSequences.h"
-#include "platform/terminal/TerminalSession.h"
-#include "platform/terminal/TerminalSignals.h"
-#include "platform/terminal/TerminalWait.h"
-#include "platform/terminal/TerminfoLookup.h"
-#include "platform/terminal/TtyMode.h"
 
 namespace oxu::platform::terminal {
 namespace {
 
 constexpr char esc = '\x1b';
-
-bool localeIsUtf8() {
-    if (const locale_t loc = newlocale(LC_CTYPE_MASK, "", locale_t(nullptr))) {
-        const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, loc), "UTF-8") == 0;
-        freelocale(loc);
-        return utf8;
-    }
-    // The environment names a locale that is not installed: go by its name.
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (!value || !*value) continue;
-        const std::string_view v(value);
-        return v.find("UTF-8") != v.npos || v.find("utf8") != v.npos || v.find("UTF8") != v.npos ||
-               v.find("utf-8") != v.npos;
-    }
-    return false;
-}
-
-// The most the round of questions reads before it gives up waiting for the last reply.
-constexpr std::size_t largestRound = 64 * 1024;
 
 // The largest number a reply may hold: a terminal has at most 65535 rows and columns.
 constexpr int largestReplyNumber = 0xFFFF;
@@ -154,15 +121,38 @@ std::optional<ColourMode> colourModeFromName(std::string_view name) {
     return std::nullopt;
 }
 
+std::string colourModeNames() {
+    constexpr ColourMode modes[] = {ColourMode::Palette, ColourMode::Direct, ColourMode::Colours256,
+                                    ColourMode::Colours16, ColourMode::Monochrome};
+    std::string names;
+    for (std::size_t i = 0; i < std::size(modes); ++i) {
+        if (i > 0) names += i + 1 < std::size(modes) ? ", " : " or ";
+        names += colourModeName(modes[i]);
+    }
+    return names;
+}
+
+bool growsWindow(const TerminalDescription& d) {
+    return !d.linuxConsole && d.window.columns > 0 && d.window.rows > 0 && d.screen.columns > 0 &&
+           d.screen.rows > 0 && !d.window.holds(d.screen);
+}
+
+TerminalSize grownSize(const TerminalDescription& d) {
+    return {std::max(d.window.columns, d.screen.columns), std::max(d.window.rows, d.screen.rows)};
+}
+
 std::string capabilityQuery(const TerminalDescription& d) {
     std::string q(vt::cursorPositionQuery);
     if (!d.linuxConsole)
         for (int i = 0; i <= vt::borderSlot; ++i)
             q += vt::paletteQuery(i);
-    // From column 1 of the top row, which the first frame draws over: each measured
-    // glyph, then a glyph repeated twice where terminfo names a repeat, each followed
-    // by a cursor report. Without either a cursor report alone still marks where the
-    // colours as found end.
+    // From column 1 of the top row of the alternate screen, left right after, so that
+    // what the screen shows (and a scrollback that a clear pushes it into) keeps no trace
+    // of the tries: each measured glyph, then a glyph repeated twice where terminfo names
+    // a repeat, each followed by a cursor report. Without either a cursor report alone
+    // still marks where the colours as found end.
+    const bool drawsTries = d.utf8 || d.repeat;
+    if (drawsTries) q += vt::alternateScreenOn;
     q += vt::cursorHome;
     if (d.utf8) {
         for (const char* glyph : measuredGlyphs) {
@@ -181,7 +171,11 @@ std::string capabilityQuery(const TerminalDescription& d) {
             q += vt::cursorPositionQuery;
         }
     }
-    if (!d.utf8 && !d.repeat) q += vt::cursorPositionQuery;
+    if (drawsTries) {
+        q += vt::alternateScreenOff;
+    } else {
+        q += vt::cursorPositionQuery;
+    }
     if (!d.linuxConsole) {
         // One entry set and read back: whether a palette change takes effect.
         q += vt::paletteSetReported(probedEntry, vt::colourText(probeColour));
@@ -189,8 +183,21 @@ std::string capabilityQuery(const TerminalDescription& d) {
         q += vt::synchronizedQuery;
         q += vt::kittyKeysQuery;
     }
+    if (growsWindow(d)) {
+        // Whether it grows shows in the window's size (a terminal may grow its window
+        // after it has answered a size report).
+        const TerminalSize grown = grownSize(d);
+        q += vt::windowResize(grown.columns, grown.rows);
+    }
     q += vt::deviceAttributesQuery;  // every terminal answers, last
     return q;
+}
+
+bool leftOnAlternateScreen(std::string_view question, std::size_t sent) {
+    const std::size_t on = question.find(vt::alternateScreenOn);
+    if (on == question.npos || sent < on + vt::alternateScreenOn.size()) return false;
+    const std::size_t off = question.find(vt::alternateScreenOff, on);
+    return off == question.npos || sent < off + vt::alternateScreenOff.size();
 }
 
 QueryReplies parseReplies(std::string_view b, bool final, std::size_t* unfinished) {
@@ -330,26 +337,6 @@ bool glyphWidthsSeenNarrow(const TerminalDescription& description, const QueryRe
     return true;
 }
 
-TerminalDescription describeTerminal(const char* term, const char* colorTerm) {
-    TerminalDescription d;
-    if (const auto facts = lookUpTerminfo(term)) {
-        d.colours = facts->colours;
-        d.directColour = facts->directColour;
-        d.backgroundColourErase = facts->backgroundColourErase;
-        d.repeat = facts->repeat;
-    }
-    if (colorTerm) {
-        const std::string_view ct(colorTerm);
-        if (ct == "truecolor" || ct == "24bit") d.directColour = true;
-    }
-    if (term) {
-        const std::string_view t(term);
-        d.linuxConsole = t == "linux" || t.starts_with("linux-");
-    }
-    d.utf8 = localeIsUtf8();
-    return d;
-}
-
 TerminalCaps decideCaps(const TerminalDescription& description, const QueryReplies& replies,
                         std::optional<ColourMode> forced) {
     TerminalCaps caps;
@@ -391,53 +378,8 @@ TerminalCaps decideCaps(const TerminalDescription& description, const QueryRepli
     caps.renderer.repeat = repeatSeen(description, replies);
     caps.renderer.repeatBeyondAscii = repeatBeyondAsciiSeen(description, replies);
     caps.renderer.trustGlyphWidths = glyphWidthsSeenNarrow(description, replies);
-    return caps;
-}
-
-TerminalCaps detectCaps(int fd, std::chrono::milliseconds timeout, int wakeFd) {
-    const TerminalDescription description =
-        describeTerminal(std::getenv("TERM"), std::getenv("COLORTERM"));
-    std::optional<ColourMode> forced;
-    if (const char* name = std::getenv("OXU_TERMINAL_COLOURS")) forced = colourModeFromName(name);
-
-    std::string received;
-    if (writeAll(fd, capabilityQuery(description), wakeFd)) {
-        const Deadline deadline = deadlineIn(timeout);
-        for (;;) {
-            // An ending signal ends the round, so that the run ends at once rather than
-            // after the time-out: its pipe wakes the wait.
-            if (endingSignalArrived()) break;
-            const WaitResult r = waitOnce({fd, POLLIN, wakeFd}, deadline);
-            if (r.timedOut) break;
-            if (!(r.terminal & POLLIN)) {
-                if (r.terminal) break;  // hang-up or error
-                continue;               // a signal: looked at above
-            }
-            char buf[1024];
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n <= 0) break;
-            received.append(buf, std::size_t(n));
-            // The replies are a kilobyte or two: a terminal (or a paste) that sends far
-            // more ends the round, which would otherwise read it all again at each read.
-            if (received.size() >= largestRound) break;
-            if (parseReplies(received, false).deviceAttributes) break;
-        }
-    }
-    const QueryReplies replies = parseReplies(received, true);
-    // The probed entry goes back also when a signal ended the round: a few bytes,
-    // written at once without waiting for a terminal that does not take them.
-    const std::string giveBack = TerminalSession::probeGiveBack(description, replies);
-    if (endingSignalArrived()) {
-        [[maybe_unused]] const ssize_t n = ::write(fd, giveBack.data(), giveBack.size());
-    } else {
-        writeAll(fd, giveBack, wakeFd);
-    }
-    TerminalCaps caps = decideCaps(description, replies, forced);
-    winsize ws{};
-    if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-        caps.columns = ws.ws_col;
-        caps.rows = ws.ws_row;
-    }
+    if (growsWindow(description))
+        caps.windowResize = WindowResize{description.window, grownSize(description)};
     return caps;
 }
 

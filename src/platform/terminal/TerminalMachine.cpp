@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/terminal/EndNotices.h"
 #include "platform/terminal/StandardHandles.h"
+#include "platform/terminal/TerminalProbe.h"
 #include "platform/terminal/TerminalWait.h"
 
 namespace oxu::platform::terminal {
@@ -25,6 +27,12 @@ constexpr std::chrono::milliseconds endStallLimit = 1000ms;
 constexpr std::chrono::milliseconds endAfterSignalLimit = 30ms;
 
 }  // namespace
+
+std::chrono::microseconds wakeOffsetFor(int pid) {
+    constexpr std::uint32_t fibonacci = 2654435769u;  // 2^32 over the golden ratio
+    const std::uint32_t spread = std::uint32_t(pid) * fibonacci;
+    return std::chrono::microseconds(20 + std::int64_t(spread >> 20) * 6980 / 4096);
+}
 
 std::unique_ptr<TerminalMachine> TerminalMachine::open() {
     keepStandardHandlesTaken();
@@ -58,11 +66,11 @@ TerminalMachine::Start TerminalMachine::start(const TerminalMachineOptions& opti
                                                       s.tty ? s.tty->mode.saved() : nullptr);
     if (!s.tty) return s;
     s.tty->mode.enterRaw();
-    s.tty->caps =
-        detectCaps(options.ttyFd, options.queryTimeout, s.signals ? s.signals->wakeFd() : -1);
+    const TerminalSize screen{columnsOfTextMode(s.setup.display.mode), s.setup.display.rows};
+    s.tty->caps = probeTerminal(options.ttyFd, screen, options.queryTimeout, s.signals.get());
     if (const auto& at = s.tty->caps.cursor) {
-        s.setup.cursor = {std::uint8_t(std::clamp(at->first - 1, 0, 24)),
-                          std::uint8_t(std::clamp(at->second - 1, 0, 79))};
+        s.setup.display.cursor = {std::uint8_t(std::clamp(at->first - 1, 0, 24)),
+                                  std::uint8_t(std::clamp(at->second - 1, 0, 79))};
     }
     return s;
 }
@@ -71,8 +79,8 @@ TerminalMachine::TerminalMachine(const TerminalMachineOptions& options)
     : TerminalMachine(options, start(options)) {}
 
 TerminalMachine::TerminalMachine(const TerminalMachineOptions& options, Start s)
-    : EmulatedPc(s.setup),
-      options_(options),
+    : options_(options),
+      pc_(s.setup, *this),
       tty_(std::move(s.tty)),
       signals_(std::move(s.signals)) {
     // Decided once: a handle is the console when it is the terminal drawn on.
@@ -82,6 +90,7 @@ TerminalMachine::TerminalMachine(const TerminalMachineOptions& options, Start s)
     if (!tty_) return;
     try {
         caps_ = tty_->caps;
+        window_ = {caps_.columns, caps_.rows};
         session_.emplace(caps_);
         writer_.emplace(tty_->fd);
         if (signals_) signals_->setRestoreBytes(session_->interruptedEnd());
@@ -118,7 +127,10 @@ void TerminalMachine::present() {
     // brings the terminal straight to the state of that moment.
     if (!writer_->waiting() && dirty_) {
         dirty_ = false;
-        if (textModeShown()) writer_->send(session_->update(snapshot()));
+        if (pc_.textModeShown()) {
+            pc_.snapshot(shown_);
+            writer_->send(session_->update(shown_));
+        }
     }
     if (writer_->gone()) hungUp_ = true;
 }
@@ -127,12 +139,14 @@ void TerminalMachine::restoreTerminal() {
     if (restored_) return;
     restored_ = true;
     if (writer_ && session_ && !hungUp_) {
-        const ScreenSnapshot screen = snapshot();
-        const ScreenSnapshot* shown = textModeShown() ? &screen : nullptr;
-        const bool bySignal = signals_ && signals_->endingSignal() != 0;
-        writer_->send(bySignal ? session_->endBySignal(shown) : session_->end(shown));
+        const ScreenSnapshot screen = pc_.snapshot();
+        const ScreenSnapshot* shown = pc_.textModeShown() ? &screen : nullptr;
+        writer_->send(session_->end(shown));
         drainOutput();
     }
+    // The replies the start's round did not wait for are read before the settings go
+    // back, which would echo them and leave them to the shell.
+    if (signals_) signals_->discardOwedReplies();
     if (tty_) tty_->mode.restore();
     signals_.reset();
 }
@@ -147,7 +161,7 @@ void TerminalMachine::drainOutput() {
         if (cutOff) until = std::min(until, *cutOff);
         if (now >= until) break;
         const std::size_t before = writer_->waitingBytes();
-        wait({until, false, -1, 0, true});
+        wait({.until = until, .keys = false, .outputProgress = true});
         if (writer_->waitingBytes() < before) lastProgress = WaitClock::now();
     }
     // Given up: what the terminal still holds of them is dropped too, so that closing it
@@ -184,6 +198,8 @@ short TerminalMachine::wait(const Waiting& w) {
             takeInput((r.terminal & POLLIN) != 0);
             keysTaken = true;
         }
+        // A poll that ran out found no input; one that found some took it all.
+        inputLooked_ = w.keys && set.terminal >= 0 && (keysTaken || r.timedOut);
         // Output that went out, more of it to go, is no reason to stop, but for the end's
         // drain, which counts the progress.
         const bool outputOnly = (r.terminal & ~POLLOUT) == 0 && !r.timedOut && !r.woken &&
@@ -204,7 +220,7 @@ InputTime TerminalMachine::monotonicNow() {
 
 void TerminalMachine::pushKeys(const std::vector<BiosKey>& keys) {
     for (const BiosKey& k : keys)
-        pushKey(k);  // a full buffer loses the key, as the BIOS does
+        pc_.pushKey(k);  // a full buffer loses the key, as the BIOS does
 }
 
 void TerminalMachine::handleSignals() {
@@ -224,6 +240,8 @@ void TerminalMachine::handleSignals() {
         winsize ws{};
         if (::ioctl(tty_->fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
             session_->resize(ws.ws_col, ws.ws_row);
+            signals_->setRestoreBytes(session_->interruptedEnd());
+            window_ = {ws.ws_col, ws.ws_row};
             dirty_ = true;
         }
     }
@@ -244,6 +262,7 @@ void TerminalMachine::takeInput(bool knownReadable) {
         std::uint8_t buf[4096];
         const ssize_t n = ::read(tty_->fd, buf, sizeof buf);
         if (n > 0) {
+            if (signals_) signals_->noteInput({reinterpret_cast<const char*>(buf), std::size_t(n)});
             pushKeys(decoder_.feed(std::span(buf, std::size_t(n)), monotonicNow()));
             if (std::size_t(n) < sizeof buf) break;  // all there was
             continue;
@@ -265,15 +284,20 @@ short TerminalMachine::showAndWait(const Waiting& waiting) {
 }
 
 void TerminalMachine::idle(DosTime until) {
-    // Until the time of day reads `until` (and a little beyond, so that it surely does).
-    const auto micros = std::max<std::int64_t>(0, clock_.microsecondsUntil(until)) + 20;
-    showAndWait({deadlineIn(std::chrono::microseconds(micros))});
+    // Until the time of day reads `until`, and this process's offset beyond.
+    static const std::chrono::microseconds offset = wakeOffsetFor(::getpid());
+    const auto micros = std::max<std::int64_t>(0, clock_.microsecondsUntil(until));
+    showAndWait({.until = deadlineIn(std::chrono::microseconds(micros) + offset)});
 }
 
-std::optional<BiosKey> TerminalMachine::peekKey(bool extendedFunctions) {
+void TerminalMachine::takeTypedKeys() {
     handleSignals();
-    takeInput(false);
-    return EmulatedPc::peekKey(extendedFunctions);
+    if (!inputLooked_) {
+        takeInput(false);
+    } else if (decoder_.deadline()) {
+        pushKeys(decoder_.expire(monotonicNow()));
+    }
+    inputLooked_ = false;
 }
 
 void TerminalMachine::waitForKey() {
@@ -288,6 +312,14 @@ void TerminalMachine::discardTypedKeys() {
     }
 }
 
+std::string TerminalMachine::endNotices(bool ranToItsEnd) const {
+    if (!tty_) return "";
+    std::string notices;
+    if (caps_.colourSettingUnknown) notices += colourSettingNotice();
+    if (ranToItsEnd) notices += windowNotice(window_, caps_.screen).value_or("");
+    return notices;
+}
+
 DeviceInfo TerminalMachine::deviceInfo(StdHandle handle) {
     return handle == StdHandle::Input ? input_ : output_;
 }
@@ -300,7 +332,8 @@ ReadResult TerminalMachine::readStandardInput(std::span<std::uint8_t> into) {
     // The terminal is watched for a hang-up alone: keys typed there wait for their own
     // reads.
     for (;;) {
-        const short ready = showAndWait({std::nullopt, false, options_.inputFd, POLLIN});
+        const short ready =
+            showAndWait({.keys = false, .other = options_.inputFd, .otherEvents = POLLIN});
         // A closed handle (POLLNVAL) is read too, so that its error ends the wait.
         if (!(ready & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
         const ssize_t n = ::read(options_.inputFd, into.data(), into.size());
@@ -309,12 +342,12 @@ ReadResult TerminalMachine::readStandardInput(std::span<std::uint8_t> into) {
     }
 }
 
-void TerminalMachine::writeRedirectedOutput(std::uint8_t byte) {
+void TerminalMachine::writeStandardOutput(std::uint8_t byte) {
     // The handle may take nothing for as long as it likes (a pipe nobody reads): the
     // write waits for room first, beside the signals, so that a wait never hides one.
     for (;;) {
         handleSignals();
-        if (!wait({std::nullopt, false, options_.outputFd, POLLOUT})) continue;
+        if (!wait({.keys = false, .other = options_.outputFd, .otherEvents = POLLOUT})) continue;
         const ssize_t n = ::write(options_.outputFd, &byte, 1);
         // A byte that the handle refuses is lost, as DOS loses it.
         if (n == 1 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return;

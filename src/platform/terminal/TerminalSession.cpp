@@ -1,21 +1,30 @@
 #include "platform/terminal/TerminalSession.h"
 
+#include <algorithm>
+
 #include "platform/terminal/TerminalSequences.h"
 
 namespace oxu::platform::terminal {
 
 TerminalSession::TerminalSession(const TerminalCaps& caps)
     : caps_(caps), renderer_(caps.renderer, caps.columns, caps.rows) {
+    prepareInterruptedEnd();
+}
+
+void TerminalSession::prepareInterruptedEnd() {
+    interruptedEnd_.clear();
     if (caps_.renderer.synchronizedOutput) interruptedEnd_ = vt::synchronizedEnd;
-    interruptedEnd_ += closing(false) + belowScreen();
+    interruptedEnd_ += closing(false) + belowPicture() + windowGiveBack();
 }
 
 std::string TerminalSession::probeGiveBack(const TerminalDescription& description,
-                                           const QueryReplies& replies) {
-    if (description.linuxConsole) return "";
+                                           const QueryReplies& replies, bool leaveAlternateScreen) {
+    std::string s;
+    if (leaveAlternateScreen) s = vt::alternateScreenOff;
+    if (description.linuxConsole) return s;
     if (const auto& found = replies.palette[std::size_t(probedEntry)])
-        return vt::paletteSetReported(probedEntry, *found);
-    return vt::paletteReset(probedEntry);
+        return s + vt::paletteSetReported(probedEntry, *found);
+    return s + vt::paletteReset(probedEntry);
 }
 
 std::string TerminalSession::start() const {
@@ -26,29 +35,48 @@ std::string TerminalSession::start() const {
 
 std::string TerminalSession::resume() {
     renderer_.invalidate();
-    return start();
+    std::string s = start();
+    if (const auto& grown = caps_.windowResize)
+        s += vt::windowResize(grown->to.columns, grown->to.rows);
+    return s;
 }
 
 void TerminalSession::resize(int columns, int rows) {
     renderer_.resize(columns, rows);
+    caps_.columns = columns;
+    caps_.rows = rows;
+    prepareInterruptedEnd();
 }
 
-std::string TerminalSession::update(const ScreenSnapshot& screen) {
+const std::string& TerminalSession::update(const ScreenSnapshot& screen) {
     return renderer_.update(screen);
 }
 
 std::string TerminalSession::end(const ScreenSnapshot* screen) {
     std::string out;
-    if (screen) out = renderer_.handBack(*screen);
-    return out + closing(screen && renderer_.cursorShown());
+    bool onFreshLine = false;
+    if (screen) {
+        out = renderer_.handBack(*screen);
+        onFreshLine =
+            renderer_.cursorShown() && renderer_.handsBackBlankFrom(*screen, screen->cursor.row);
+    }
+    out += closing(screen && renderer_.cursorShown());
+    if (!onFreshLine) out += belowPicture();
+    return out + windowGiveBack();
 }
 
-std::string TerminalSession::endBySignal(const ScreenSnapshot* screen) {
-    return end(screen) + belowScreen();
+std::string TerminalSession::belowPicture() const {
+    // From the picture's last row (the terminal's, where that is shorter), a line end.
+    return vt::cursorToRow(std::max(1, std::min(caps_.rows, caps_.screen.rows))) + "\r\n";
 }
 
-std::string TerminalSession::belowScreen() {
-    return std::string(vt::cursorToBottomLine) + "\r\n";
+std::string TerminalSession::windowGiveBack() const {
+    const auto& asked = caps_.windowResize;
+    const TerminalSize now{caps_.columns, caps_.rows};
+    // Grown, or not yet (the terminal may still grow it): its size back. A window of
+    // another size has been given it since, by someone else.
+    if (!asked || (now != asked->from && now != asked->to)) return "";
+    return vt::windowResize(asked->from.columns, asked->from.rows);
 }
 
 std::string TerminalSession::closing(bool cursorShown) const {

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "fatal/ExitCode.h"
+#include "platform/terminal/TerminalCaps.h"
 #include "platform/terminal/TerminalWait.h"
 
 namespace oxu::platform::terminal {
@@ -24,6 +26,11 @@ termios savedSettings;
 char restoreBytes[4096];
 volatile sig_atomic_t restoreLength = 0;
 int wakePipe[2] = {-1, -1};
+
+// The replies the terminal owes the start's round, watched for its last.
+volatile sig_atomic_t repliesDue = 0;
+WaitClock::time_point repliesDueUntil;
+LastReplyWatch lastReply;
 
 volatile sig_atomic_t endSignal = 0;
 volatile sig_atomic_t resized = 0;
@@ -57,8 +64,34 @@ void wake() {
 // the restore bytes.
 constexpr auto restoreWait = std::chrono::milliseconds(30);
 
-// Async-signal-safe (fcntl, write, the one wait, tcsetattr), and bounded: the writes do
-// not block, and a terminal that takes nothing gets a short wait, not more.
+// How long an end waits at most for the replies still owed.
+constexpr auto owedRepliesWait = std::chrono::milliseconds(100);
+
+// Async-signal-safe (clock_gettime, the one wait, read, tcflush), and bounded: until the
+// round's time-out, and no longer than a short wait.
+void discardDueReplies() {
+    if (!repliesDue || ttyFd < 0) return;
+    repliesDue = 0;
+    const auto until = std::min(repliesDueUntil, WaitClock::now() + owedRepliesWait);
+    while (!lastReply.seen() && WaitClock::now() < until) {
+        const WaitResult r = waitOnce({ttyFd, POLLIN}, until);
+        if (r.timedOut) break;
+        if (!(r.terminal & POLLIN)) {
+            if (r.terminal) break;  // hung up
+            continue;               // a signal cut the wait short
+        }
+        char buf[256];
+        const ssize_t n = ::read(ttyFd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i)
+            lastReply.feed(buf[i]);
+    }
+    ::tcflush(ttyFd, TCIFLUSH);
+}
+
+// Async-signal-safe (fcntl, write, the one wait, read, tcsetattr), and bounded: the
+// writes do not block, and a terminal that takes nothing gets a short wait, not more.
 void restoreNow() {
     if (ttyFd < 0) return;
     const int flags = ::fcntl(ttyFd, F_GETFL);
@@ -77,6 +110,7 @@ void restoreNow() {
         if (n < 0 && errno != EAGAIN) break;
         if (waitOnce({ttyFd, POLLOUT}, giveUp).timedOut) break;
     }
+    discardDueReplies();
     // Now, not after the output has drained: the terminal may never drain. The output
     // settings are those of the start throughout, so nothing written changes meaning.
     if (haveSaved) ::tcsetattr(ttyFd, TCSANOW, &savedSettings);
@@ -112,16 +146,26 @@ void onCrash(int sig) {
     ::raise(sig);
 }
 
-void onStop(int) {
+// A write of the run's own to a pipe whose reader has gone raises SIGPIPE in this
+// process: that write fails and its bytes are lost. Sent by another process, it ends
+// the run.
+void onPipe(int sig, siginfo_t* info, void*) {
+    if (info && info->si_code <= 0 && info->si_pid != ::getpid()) onEndingSignal(sig);
+}
+
+constexpr int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+void install(int sig, void (*handler)(int), int flags);
+
+void onStop(int sig) {
     const int saved = errno;
+    // The stop signals are blocked meanwhile, so that the restore's writes and settings
+    // go through in a job put in the background (which would raise SIGTTOU).
     restoreNow();
-    takeDefaultCourse(SIGTSTP);
+    takeDefaultCourse(sig);
     // The process stops inside raise; once continued, the handler goes back in and the
     // machine is told to take raw mode and redraw.
-    struct sigaction sa {};
-    sa.sa_handler = onStop;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGTSTP, &sa, nullptr);
+    install(sig, onStop, 0);
     continued = 1;
     wake();
     errno = saved;
@@ -141,19 +185,35 @@ void onResize(int) {
     errno = saved;
 }
 
+// Takes over `sig`, keeping its action before for the end (the first one, where a
+// handler installs itself again).
+void install(struct sigaction& sa, int sig) {
+    sigemptyset(&sa.sa_mask);
+    if (sa.sa_handler == onStop)
+        for (const int stop : stopSignals)
+            sigaddset(&sa.sa_mask, stop);
+    if (installed[sig]) {
+        ::sigaction(sig, &sa, nullptr);
+    } else {
+        installed[sig] = ::sigaction(sig, &sa, &previous[sig]) == 0;
+    }
+}
+
 void install(int sig, void (*handler)(int), int flags) {
     struct sigaction sa {};
     sa.sa_handler = handler;
     sa.sa_flags = flags;
-    sigemptyset(&sa.sa_mask);
-    installed[sig] = ::sigaction(sig, &sa, &previous[sig]) == 0;
+    install(sa, sig);
+}
+
+bool inheritedIgnored(int sig) {
+    struct sigaction now {};
+    if (::sigaction(sig, nullptr, &now) != 0) return true;
+    return !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN;
 }
 
 void installUnlessIgnored(int sig, void (*handler)(int), int flags) {
-    struct sigaction now {};
-    if (::sigaction(sig, nullptr, &now) != 0) return;
-    if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN) return;
-    install(sig, handler, flags);
+    if (!inheritedIgnored(sig)) install(sig, handler, flags);
 }
 
 }  // namespace
@@ -166,6 +226,7 @@ TerminalSignals::TerminalSignals(int fd, const termios* saved) {
     endSignal = 0;
     resized = 0;
     continued = 0;
+    repliesDue = 0;
     if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
     for (const int sig : endingSignals)
         install(sig, onEndingSignal, 0);  // no SA_RESTART: a blocking call returns EINTR
@@ -175,10 +236,16 @@ TerminalSignals::TerminalSignals(int fd, const termios* saved) {
         installUnlessIgnored(sig, onEndingSignal, 0);
     for (const int sig : crashSignals)
         install(sig, onCrash, SA_RESETHAND | SA_NODEFER);
-    install(SIGTSTP, onStop, 0);
+    if (!inheritedIgnored(SIGPIPE)) {
+        struct sigaction sa {};
+        sa.sa_sigaction = onPipe;
+        sa.sa_flags = SA_SIGINFO;
+        install(sa, SIGPIPE);
+    }
+    for (const int sig : stopSignals)
+        install(sig, onStop, 0);
     install(SIGCONT, onContinue, SA_RESTART);
     install(SIGWINCH, onResize, SA_RESTART);
-    install(SIGPIPE, SIG_IGN, 0);
 }
 
 TerminalSignals::~TerminalSignals() {
@@ -188,6 +255,7 @@ TerminalSignals::~TerminalSignals() {
     }
     ttyFd = -1;
     restoreLength = 0;
+    repliesDue = 0;
     endSignal = 0;  // what was noted belonged to this run
     for (int& fd : wakePipe) {
         if (fd >= 0) ::close(fd);
@@ -223,6 +291,26 @@ bool TerminalSignals::takeResized() {
     return true;
 }
 
+void TerminalSignals::expectReplies(WaitClock::time_point until) {
+    repliesDue = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    lastReply = {};
+    repliesDueUntil = until;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    repliesDue = 1;
+}
+
+void TerminalSignals::noteInput(std::string_view bytes) {
+    if (!repliesDue) return;
+    for (const char b : bytes)
+        lastReply.feed(b);
+    if (lastReply.seen()) repliesDue = 0;
+}
+
+void TerminalSignals::discardOwedReplies() {
+    discardDueReplies();
+}
+
 bool TerminalSignals::takeContinued() {
     if (!continued) return false;
     continued = 0;
@@ -231,7 +319,7 @@ bool TerminalSignals::takeContinued() {
 
 void endBySignal(int signal) {
     takeDefaultCourse(signal);
-    _exit(128 + signal);
+    _exit(oxu::exitcode::endedBySignal(signal));
 }
 
 }  // namespace oxu::platform::terminal

@@ -5,20 +5,26 @@
 //   inherited ignored: noted; the machine ends the run at its next wait by throwing
 //   TerminalClosed, so the program unwinds and every end restores the terminal. A second
 //   one before that restores the terminal at once and ends.
-// - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS: the restore bytes prepared in
-// advance
-//   are written and the settings put back (both async-signal-safe), then the signal
-//   takes its default course. The handlers' writes never block: a terminal that takes
-//   no output gets a wait of 30 ms, then the bytes are given up.
-// - SIGTSTP: the terminal is restored, then the process stops; SIGCONT notes that
-//   raw mode and a full redraw are due.
-// - SIGWINCH: notes that the size changed. SIGPIPE is ignored.
-// Every note also wakes a wait through a pipe whose read end `wakeFd` gives.
+//   SIGPIPE sent by another process is one of them; a write of the run's own to a pipe
+//   whose reader has gone raises it too, and that write's bytes are lost (as DOS loses
+//   them) while the run goes on.
+// - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS: the restore bytes prepared
+//   in advance are written and the settings put back (both async-signal-safe), then the
+//   signal takes its default course. The handlers' writes never block: a terminal that
+//   takes no output gets a wait of 30 ms, then the bytes are given up.
+// - SIGTSTP, SIGTTIN, SIGTTOU: the terminal is restored, then the process stops; SIGCONT
+//   notes that raw mode and a full redraw are due.
+// - SIGWINCH: notes that the size changed.
+// Every note also wakes a wait through a pipe whose read end `wakeFd` gives. Every
+// restore, the handlers' and the machine's end alike, first reads and drops the replies
+// that the terminal still owes the start's round (see expectReplies).
 #pragma once
 
 #include <termios.h>
 
 #include <string_view>
+
+#include "platform/terminal/TerminalWait.h"
 
 namespace oxu::platform::terminal {
 
@@ -40,6 +46,19 @@ class TerminalSignals {
     // Each returns true once per change.
     bool takeResized();
     bool takeContinued();
+
+    // The start's round has asked its questions, to be answered by `until`: the
+    // terminal owes replies up to the device attributes', which it sends last. What is
+    // read from the terminal is to be noted (noteInput), so that the last reply is seen
+    // wherever it comes. An end before it has come reads the terminal's input and drops
+    // it up to that reply (waiting until `until` at the latest, 100 ms at most), then
+    // empties the input: no reply reaches what reads the terminal after the run, nor is
+    // echoed once the settings are back.
+    void expectReplies(WaitClock::time_point until);
+    void noteInput(std::string_view bytes);
+    // That drop, for the machine's end before it puts the settings back (the handlers
+    // run it too). Async-signal-safe.
+    void discardOwedReplies();
 };
 
 // The ending signal received while handlers are installed, or 0; for waits outside the

@@ -1,11 +1,5 @@
 #include "platform/terminal/TtyMode.h"
 
-#include "platform/terminal/TerminalSignals.h"
-#include "platform/terminal/TerminalWait.h"
-
-#include <poll.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 namespace oxu::platform::terminal {
@@ -42,24 +36,6 @@ void TtyMode::restore() {
     while (tcsetattr(fd_, TCSANOW, &*saved_) != 0 && errno == EINTR) {
     }
     raw_ = false;
-}
-
-bool writeAll(int fd, std::string_view bytes, int wakeFd) {
-    while (!bytes.empty()) {
-        if (endingSignalArrived()) return false;
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(std::size_t(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // Until there is room, or a signal comes.
-            waitOnce({fd, POLLOUT, wakeFd}, std::nullopt);
-        } else {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace oxu::platform::terminal

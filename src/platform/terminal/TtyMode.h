@@ -6,7 +6,6 @@
 #include <termios.h>
 
 #include <optional>
-#include <string_view>
 
 namespace oxu::platform::terminal {
 
@@ -29,10 +28,5 @@ class TtyMode {
     std::optional<termios> saved_;
     bool raw_ = false;
 };
-
-// Writes all of `bytes`, waiting while the terminal cannot take more; false when it is
-// gone (hang-up) or refuses, or once an ending signal has come (TerminalSignals, whose
-// pipe `wakeFd` wakes the wait).
-bool writeAll(int fd, std::string_view bytes, int wakeFd);
 
 }  // namespace oxu::platform::terminal

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/PcTypes.h"
-#include "platform/ScreenSnapshot.h"
+#include "platform/pc/PcTypes.h"
+#include "platform/pc/ScreenSnapshot.h"
 #include "platform/terminal/Colours.h"
 
 namespace oxu::platform::terminal {
@@ -60,8 +60,10 @@ class VtRenderer {
     VtRenderer(const RendererOptions& options, int terminalColumns, int terminalRows);
 
     // The bytes that bring the terminal from what it shows to `screen`; empty when
-    // nothing changed. Blinking cells blink by the terminal's own blink.
-    std::string update(const ScreenSnapshot& screen);
+    // nothing changed. Blinking cells blink by the terminal's own blink. They stand until
+    // the next update, in room that the updates keep: an update allocates nothing once
+    // the room has grown.
+    const std::string& update(const ScreenSnapshot& screen);
     // The last update, as the terminal is handed back: the cursor shown at the hardware
     // cursor whatever its shape, blanks on black, text in grey on black and a black
     // border (the DOS console's colours) in the terminal's own default colours, every
@@ -70,6 +72,10 @@ class VtRenderer {
     std::string handBack(const ScreenSnapshot& screen);
     // Whether the terminal shows its cursor after the last update.
     bool cursorShown() const { return cursorShown_ == true; }
+    // Whether the hand-back of `screen` shows nothing but the terminal's own blanks from
+    // row `row` (from 0) to the screen's last: a cursor on such a row stands on a fresh
+    // line below all that the run left.
+    bool handsBackBlankFrom(const ScreenSnapshot& screen, int row) const;
 
     // The terminal has a new size; its contents are unknown and the next update
     // redraws everything. Whatever size a terminal claims, the renderer keeps only the
@@ -118,6 +124,11 @@ class VtRenderer {
     bool clippedBelow() const { return terminalRows_ > height_; }
     void buildDesired(const ScreenSnapshot& image);
     bool looksAlike(const Cell& shown, const Cell& wanted) const;
+    // The glyph a cell's byte is drawn as.
+    char32_t shownGlyph(std::uint8_t glyph) const;
+    // At the hand-back, whether a cell in the DOS console's blank is the terminal's own
+    // (a blank on black).
+    static bool ownBlank(char32_t glyph, std::uint8_t paper) { return glyph == U' ' && paper == 0; }
     static bool isBlank(const Cell& c) { return c.glyph == ' '; }
     // A blank shows only its background, but a blank in the default colours at the
     // hand-back carries the default foreground too, which some terminals draw the
@@ -138,7 +149,9 @@ class VtRenderer {
     void drawCell(int row, int column, const Cell& cell);
     // Draws `cell` and the `more` like it that follow with one REP.
     void drawRun(int row, int column, const Cell& cell, int more);
-    std::string glyphBytes(char32_t glyph) const;
+    // The bytes of a glyph in UTF-8, and their count.
+    void appendGlyph(char32_t glyph);
+    static int glyphLength(char32_t glyph);
 
     Cell& shown(int row, int column) { return shown_[std::size_t(row * width_ + column)]; }
     const Cell& wanted(int row, int column) const {
@@ -172,6 +185,8 @@ class VtRenderer {
     int cursorColumn_ = -1;  // -1: unknown
     std::optional<bool> cursorShown_;
     std::string out_;
+    std::string sgr_;               // the parameters of the attributes being set
+    std::vector<Cell> shiftedRow_;  // the cells of a row as they stood before its shift
 };
 
 }  // namespace oxu::platform::terminal

@@ -1,11 +1,10 @@
-// The glyphs the canvas draws with (platform/GlyphCell.h).
+// The glyphs the canvas draws with: the character generator's (platform/pc/Cp437Glyphs.h).
 #pragma once
 
-#include "platform/GlyphCell.h"
+#include "platform/pc/Cp437Glyphs.h"
 
 namespace oxu::platform::web {
 
-// The table compiled from the font when the web build is made.
-extern const GlyphTable cp437Glyphs;
+using platform::cp437Glyphs;
 
 }  // namespace oxu::platform::web

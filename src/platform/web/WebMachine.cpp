@@ -13,7 +13,7 @@ namespace oxu::platform::web {
 WebMachine* WebMachine::current_ = nullptr;
 
 WebMachine::WebMachine()
-    : EmulatedPc(DisplaySetup{}), canvas_(cp437Glyphs), startMilliseconds_(emscripten_get_now()) {
+    : pc_(PcSetup{}, *this), canvas_(cp437Glyphs), startMilliseconds_(emscripten_get_now()) {
     current_ = this;
     changedRows_.set();
 }
@@ -24,7 +24,7 @@ WebMachine::~WebMachine() {
 
 bool WebMachine::keyDown(const BrowserKey& key) {
     if (ended_) return false;
-    if (const std::optional<BiosKey> bios = biosKeyFor(key)) pushKey(*bios);
+    if (const std::optional<BiosKey> bios = biosKeyFor(key)) pc_.pushKey(*bios);
     return !browserKeepsKey(key);
 }
 
@@ -42,13 +42,13 @@ void WebMachine::displayChanged(const DisplayChange& change) {
     switch (change.kind) {
         case DisplayChangeKind::Memory: {
             // The rows of the shown page that the bytes fall in.
-            const std::uint32_t start = pageStart(activePage());
-            const std::uint32_t rowBytes = std::uint32_t(columns()) * 2;
+            const std::uint32_t start = pc_.pageStart(pc_.activePage());
+            const std::uint32_t rowBytes = std::uint32_t(pc_.columns()) * 2;
             if (change.size == 0 || rowBytes == 0 || change.linear + change.size <= start) break;
             const std::uint32_t first =
                 change.linear < start ? 0 : (change.linear - start) / rowBytes;
             const std::uint32_t last = (change.linear + change.size - 1 - start) / rowBytes;
-            for (std::uint32_t row = first; row <= last && row < rows(); ++row) {
+            for (std::uint32_t row = first; row <= last && row < pc_.rows(); ++row) {
                 if (row < changedRows_.size()) changedRows_.set(row);
                 textDirty_ = true;
             }
@@ -72,10 +72,10 @@ void WebMachine::displayChanged(const DisplayChange& change) {
 }
 
 void WebMachine::present(double now) {
-    if (!textModeShown()) return;
+    if (!pc_.textModeShown()) return;
     const BlinkPhase phase = blinkPhaseAt(now);
     if (!dirty_ && (!canvas_.blinks() || shownPhase_ == phase)) return;
-    if (dirty_) screen_ = snapshot();
+    if (dirty_) pc_.snapshot(screen_);
     screen_.blink = phase;
     dirty_ = false;
     shownPhase_ = phase;
@@ -102,12 +102,12 @@ void WebMachine::present(double now) {
 }
 
 void WebMachine::readText(double now, bool settled) {
-    if (!textModeShown()) return;
+    if (!pc_.textModeShown()) return;
     // Only what changed is read again, and only when something changed or a row's text
     // comes to count.
     const std::optional<double> due = text_.nextStanding();
     if (!textDirty_ && !(due && (settled || *due <= now))) return;
-    if (dirty_) screen_ = snapshot();
+    if (dirty_) pc_.snapshot(screen_);
     text_.look(screen_, now, settled, changedRows_);
     textDirty_ = false;
     changedRows_.reset();
@@ -157,7 +157,7 @@ void WebMachine::showEnd(int exitCode) {
 void WebMachine::showStill() {
     ended_ = true;
     dirty_ = true;
-    setCursorShape(CursorShape{0x20, 0});
+    pc_.setCursorShape(CursorShape{0x20, 0});
     const double now = displaySeconds();
     present(now);
     readText(now, true);
