@@ -1,5 +1,5 @@
-// The web page's cost while the marquee waits, beside a page that only puts the marquee's
-// 584 x 16 strip on the same canvas at the marquee's rate, in headless Chromium and
+// The web page's cost while the marquee waits, beside a page that only puts a strip of the
+// marquee's window on the same canvas at the marquee's rate, in headless Chromium and
 // Firefox: both pages at once, each in windows and processes of its own, measured over
 // the same seconds. Prints the site's size, the first frame, each page's processor time
 // and frames, the ratio of the two, and in Chromium the script objects made a frame.
@@ -14,9 +14,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/pc/GlyphCell.h"
 #include "web/SiteServer.h"
 #include "web/TestBrowser.h"
 
@@ -33,22 +36,28 @@ using oxu::webtest::Tab;
 constexpr double ratioGoal = 1.2;
 
 // The program of the strip page, in place of the intro's script: the page around it is
-// the intro's own, so the two differ in the program alone. It puts a 584 x 16 strip, in
-// one of eight looks, where the marquee's window lies, every 150 ms.
-constexpr const char* stripProgram = R"(
+// the intro's own, so the two differ in the program alone. On a canvas of the display's
+// 720 x 400 dots it puts a strip of the marquee's window, 73 cells across row 21 (657 x
+// 16), in one of eight looks, every 150 ms.
+std::string stripProgram() {
+    std::string program = R"(
 (function() {
-    const context = Module.canvas.getContext('2d', {alpha: false, desynchronized: true});
+    const canvas = Module.canvas;
+    canvas.width = SCREEN_WIDTH;
+    canvas.height = SCREEN_HEIGHT;
+    if (Module.onScreenSize) Module.onScreenSize();
+    const context = canvas.getContext('2d', {alpha: false, desynchronized: true});
     const looks = [];
     for (let k = 0; k < 8; ++k) {
-        const image = new ImageData(584, 16);
+        const image = new ImageData(STRIP_WIDTH, STRIP_HEIGHT);
         const pixels = new Uint32Array(image.data.buffer);
         for (let i = 0; i < pixels.length; ++i)
-            pixels[i] = (((i % 584) + k) >> 3) % 3 ? 0xff000000 : 0xffaa0000;
+            pixels[i] = (((i % STRIP_WIDTH) + k) >> 3) % 3 ? 0xff000000 : 0xffaa0000;
         looks.push(image);
     }
     let frames = 0;
     function frame() {
-        context.putImageData(looks[frames % 8], 24, 320);
+        context.putImageData(looks[frames % 8], STRIP_LEFT, STRIP_TOP);
         Module.framesShown = ++frames;
         setTimeout(frame, 150);
     }
@@ -56,6 +65,18 @@ constexpr const char* stripProgram = R"(
     Module.onFirstFrame();
 })();
 )";
+    using oxu::platform::cellHeight;
+    using oxu::platform::cellWidth;
+    const std::pair<const char*, int> values[] = {
+        {"SCREEN_WIDTH", 80 * cellWidth}, {"SCREEN_HEIGHT", 25 * cellHeight},
+        {"STRIP_WIDTH", 73 * cellWidth},  {"STRIP_HEIGHT", cellHeight},
+        {"STRIP_LEFT", 3 * cellWidth},    {"STRIP_TOP", 20 * cellHeight},
+    };
+    for (const auto& [name, value] : values)
+        for (std::size_t at; (at = program.find(name)) != std::string::npos;)
+            program.replace(at, std::string_view(name).size(), std::to_string(value));
+    return program;
+}
 
 bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -87,7 +108,7 @@ bool profile(Engine engine, const fs::path& site, double seconds,
     // Two sites (127.0.0.1 and 127.0.0.2), so that each page has processes of its own.
     SiteServer introSite(site);
     SiteFaults strip;
-    strip.replaced["oxu-intro.js"] = stripProgram;
+    strip.replaced["oxu-intro.js"] = stripProgram();
     SiteServer stripSite(site, strip, "127.0.0.2");
 
     const std::unique_ptr<Tab> intro = browser->open({});

@@ -70,24 +70,23 @@ set_target_properties(oxu-intro-web PROPERTIES
 add_subdirectory(art)
 add_dependencies(artwork oxu_host_tools)
 
-# The page's own files and the picture beside it.
-set(siteFiles)
-foreach(file index.html page.js)
-    add_custom_command(
-        OUTPUT ${OXU_SITE_DIR}/${file}
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/${file} ${OXU_SITE_DIR}/${file}
-        DEPENDS ${PROJECT_SOURCE_DIR}/web/${file}
-        VERBATIM
-    )
-    list(APPEND siteFiles ${OXU_SITE_DIR}/${file})
-endforeach()
+# The page's own files and the picture beside it; the page's script is given the
+# picture's name.
 add_custom_command(
-    OUTPUT ${OXU_SITE_DIR}/ZOVIVAV.DAT
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_BINARY_DIR}/ZOVIVAV.DAT ${OXU_SITE_DIR}/ZOVIVAV.DAT
-    DEPENDS artwork ${PROJECT_BINARY_DIR}/ZOVIVAV.DAT
+    OUTPUT ${OXU_SITE_DIR}/index.html
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/index.html ${OXU_SITE_DIR}/index.html
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/index.html
     VERBATIM
 )
-list(APPEND siteFiles ${OXU_SITE_DIR}/ZOVIVAV.DAT)
+configure_file(${PROJECT_SOURCE_DIR}/web/page.js ${OXU_SITE_DIR}/page.js @ONLY)
+add_custom_command(
+    OUTPUT ${OXU_SITE_DIR}/${OXU_PICTURE_FILE}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_BINARY_DIR}/${OXU_PICTURE_FILE}
+            ${OXU_SITE_DIR}/${OXU_PICTURE_FILE}
+    DEPENDS artwork ${PROJECT_BINARY_DIR}/${OXU_PICTURE_FILE}
+    VERBATIM
+)
+set(siteFiles ${OXU_SITE_DIR}/index.html ${OXU_SITE_DIR}/page.js ${OXU_SITE_DIR}/${OXU_PICTURE_FILE})
 add_custom_target(site ALL DEPENDS ${siteFiles} oxu-intro-web)
 
 # cmake --install build/web --prefix PREFIX: the site in PREFIX/share/oxu-intro/web.

@@ -22,8 +22,9 @@
     let stopped = false;  // the page could not start the program
     let watch = null;     // the timer that looks for files that have stopped coming
 
-    const siteFiles = ['ZOVIVAV.DAT'];
-    const siteFileNames = 'index.html, page.js, oxu-intro.js, oxu-intro.wasm and ZOVIVAV.DAT';
+    const picture = '@OXU_PICTURE_FILE@';  // the build writes the picture's name in
+    const siteFiles = [picture];
+    const siteFileNames = 'index.html, page.js, oxu-intro.js, oxu-intro.wasm and ' + picture;
     const rebuild = 'Build the site again (scripts/web) or copy all five of its files: ' +
                     siteFileNames + '.';
     // A file that brings nothing for this long has stopped coming.
@@ -309,6 +310,7 @@
             showBeside(touch && running, '');
             performance.mark('oxu-first-frame');
         },
+        onScreenSize: fit,
         onBorder: function(colour) { document.body.style.background = colour; },
         onStill: function() {
             offerPlay('Play');

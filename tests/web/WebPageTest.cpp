@@ -107,7 +107,7 @@ std::vector<std::string> titleFrames() {
             const Rgb background = vgaColours[(attribute >> 4) & 0x07];
             for (int y = 0; y < cellHeight; ++y)
                 for (int x = 0; x < cellWidth; ++x) {
-                    const bool lit = (font()[glyph][std::size_t(y)] >> (7 - x)) & 1;
+                    const bool lit = dotLit(font(), glyph, x, y);
                     if (screen.at(row, column, x, y) != (lit ? foreground : background))
                         return ::testing::AssertionFailure()
                                << "cell " << row + 1 << "," << column + 1 << " pixel " << x << ","
@@ -619,20 +619,20 @@ TEST_P(WebPage, OnAPhoneATapEndsTheMarquee) {
     EXPECT_TRUE(waitFor([&] { return playOffered(); }, 2s));
 }
 
-// The picture the canvas should show, pixel by pixel, 640 x 400: the artwork's cells in
+// The picture the canvas should show, pixel by pixel, 720 x 400: the artwork's cells in
 // the default colours, and row 21 as `row21` holds it, where given.
 std::vector<Rgb> artworkPixels(const std::vector<std::uint8_t>& picture,
                                const std::optional<CanvasPixels>& row21) {
-    std::vector<Rgb> pixels(640 * 400);
+    std::vector<Rgb> pixels(screenWidth * screenHeight);
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column) {
             const std::uint8_t glyph = picture[std::size_t(row * 80 + column) * 2];
             const std::uint8_t attribute = picture[std::size_t(row * 80 + column) * 2 + 1];
             for (int y = 0; y < cellHeight; ++y)
                 for (int x = 0; x < cellWidth; ++x) {
-                    const bool lit = (font()[glyph][std::size_t(y)] >> (7 - x)) & 1;
-                    Rgb& pixel =
-                        pixels[std::size_t((row * cellHeight + y) * 640 + column * cellWidth + x)];
+                    const bool lit = dotLit(font(), glyph, x, y);
+                    Rgb& pixel = pixels[std::size_t((row * cellHeight + y) * screenWidth +
+                                                    column * cellWidth + x)];
                     pixel = lit ? vgaColours[attribute & 0x0F] : vgaColours[(attribute >> 4) & 7];
                     if (row == 20 && row21) pixel = row21->at(20, column, x, y);
                 }
@@ -650,14 +650,14 @@ std::vector<Rgb> artworkPixels(const std::vector<std::uint8_t>& picture,
                                            double scale, bool smooth,
                                            const std::vector<Rgb>& picture) {
     const auto canvasPixel = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= 640 || y >= 400) return black;
-        return picture[std::size_t(y * 640 + x)];
+        if (x < 0 || y < 0 || x >= screenWidth || y >= screenHeight) return black;
+        return picture[std::size_t(y * screenWidth + x)];
     };
     if (!smooth) {
         const int whole = int(std::lround(scale));
         const int x0 = int(std::lround(left)), y0 = int(std::lround(top));
-        for (int y = 0; y < 400; ++y)
-            for (int x = 0; x < 640; ++x)
+        for (int y = 0; y < screenHeight; ++y)
+            for (int x = 0; x < screenWidth; ++x)
                 for (int dy = 0; dy < whole; ++dy)
                     for (int dx = 0; dx < whole; ++dx)
                         if (shot.at(x0 + x * whole + dx, y0 + y * whole + dy) != canvasPixel(x, y))
@@ -670,7 +670,8 @@ std::vector<Rgb> artworkPixels(const std::vector<std::uint8_t>& picture,
     }
     constexpr int slack = 40;
     const int x0 = int(std::ceil(left)), y0 = int(std::ceil(top));
-    const int x1 = int(std::floor(left + 640 * scale)), y1 = int(std::floor(top + 400 * scale));
+    const int x1 = int(std::floor(left + screenWidth * scale)),
+              y1 = int(std::floor(top + screenHeight * scale));
     for (int Y = y0; Y < y1; ++Y)
         for (int X = x0; X < x1; ++X) {
             const double u = (X + 0.5 - left) / scale, v = (Y + 0.5 - top) / scale;
@@ -749,11 +750,12 @@ TEST_P(WebPage, TheWholeScreenShowsInEveryWindowShapeWithNothingOverIt) {
                 const bool smooth =
                     page.evaluate("document.getElementById('screen').classList.contains('smooth')");
                 if (!hintShown && !lessMotion) {
-                    const double room = std::min(across / 640.0, down / 400.0);
+                    const double room =
+                        std::min(across / double(screenWidth), down / double(screenHeight));
                     EXPECT_EQ(smooth, shape.fills);
                     const double scale = shape.fills ? room : std::floor(room);
-                    EXPECT_NEAR(box.width * ratio, 640 * scale, shape.fills ? 1.0 : 0.5);
-                    EXPECT_NEAR(box.height * ratio, 400 * scale, shape.fills ? 1.0 : 0.5);
+                    EXPECT_NEAR(box.width * ratio, screenWidth * scale, shape.fills ? 1.0 : 0.5);
+                    EXPECT_NEAR(box.height * ratio, screenHeight * scale, shape.fills ? 1.0 : 0.5);
                     EXPECT_NEAR(box.left * 2 + box.width, shape.width, 2 / ratio)
                         << "centred across";
                     EXPECT_NEAR(box.top * 2 + box.height, shape.height, 2 / ratio)
@@ -793,7 +795,7 @@ TEST_P(WebPage, TheWholeScreenShowsInEveryWindowShapeWithNothingOverIt) {
                 ASSERT_EQ(shot->width(), across);
                 ASSERT_EQ(shot->height(), down);
                 EXPECT_TRUE(showsEveryPixel(*shot, box.left * ratio, box.top * ratio,
-                                            box.width * ratio / 640, smooth,
+                                            box.width * ratio / screenWidth, smooth,
                                             artworkPixels(picture, row21)));
             }
 }

@@ -3,7 +3,8 @@
 // site's files fetched into the in-memory file system, and the offer of another run.
 //
 // The page names its canvas and files on the Module object before the script loads:
-//   Module.canvas        the <canvas> to paint (640 x 400 for the 80 x 25 text page)
+//   Module.canvas        the <canvas> to paint; the machine gives it the size of its
+//                        display's dots (720 x 400 for the 80 x 25 text page)
 //   Module.siteFiles     names of the files beside the page that the program reads
 //   Module.siteRequests  optional: for each of those names, a promise of its bytes (an
 //                        ArrayBuffer, or null for a file that cannot be had) that the
@@ -11,6 +12,8 @@
 //   Module.startStill    optional: true to show the artwork alone before the first run
 // and may listen for the machine's news:
 //   Module.onFirstFrame()    the canvas shows the program's first picture
+//   Module.onScreenSize()    the canvas has taken another size (before the first frame's
+//                            news, and whenever the display's size changes)
 //   Module.onBorder(css)     the border colour changed
 //   Module.onEnd(exitCode)   the run has ended; Module.playAgain() starts another
 //   Module.onStill()         the artwork stands before the first run; playAgain() plays
@@ -138,6 +141,7 @@ mergeInto(LibraryManager.library, {
         if (canvas.width !== width || canvas.height !== height) {
             canvas.width = width;
             canvas.height = height;
+            if (Module.onScreenSize) Module.onScreenSize();
         }
         // A view of the machine's pixels (its memory does not grow, so the view stays
         // good), of which putImageData copies the rectangle alone.

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/pc/Cp437Glyphs.h"
 #include "platform/web/BrowserPage.h"
-#include "platform/web/GlyphTable.h"
 
 namespace oxu::platform::web {
 
 WebMachine* WebMachine::current_ = nullptr;
 
 WebMachine::WebMachine()
-    : pc_(PcSetup{}, *this), canvas_(cp437Glyphs), startMilliseconds_(emscripten_get_now()) {
+    : pc_(PcSetup{}, *this), raster_(cp437Glyphs), startMilliseconds_(emscripten_get_now()) {
     current_ = this;
     changedRows_.set();
 }
@@ -33,7 +33,7 @@ double WebMachine::displaySeconds() const {
 }
 
 std::optional<double> WebMachine::untilBlinkChange(double now) const {
-    if (!canvas_.blinks()) return std::nullopt;
+    if (!blinks_) return std::nullopt;
     return (nextBlinkChange(now) - now) * 1000.0;
 }
 
@@ -74,25 +74,32 @@ void WebMachine::displayChanged(const DisplayChange& change) {
 void WebMachine::present(double now) {
     if (!pc_.textModeShown()) return;
     const BlinkPhase phase = blinkPhaseAt(now);
-    if (!dirty_ && (!canvas_.blinks() || shownPhase_ == phase)) return;
-    if (dirty_) pc_.snapshot(screen_);
+    if (!dirty_ && (!blinks_ || shownPhase_ == phase)) return;
+    if (dirty_) {
+        pc_.snapshot(screen_);
+        blinks_ = screen_.cursorVisible() || screen_.anyCellBlinks();
+    }
     screen_.blink = phase;
     dirty_ = false;
     shownPhase_ = phase;
 
-    // One copy to the canvas a frame, of the rectangle around what was painted: each
-    // putImageData costs a browser much more than the pixels it copies (Firefox reads
-    // all of the ImageData, whatever part of it is put).
-    const std::span<const PaintedSpan> spans = canvas_.paint(screen_);
-    if (!spans.empty()) {
-        int first = spans.front().first, last = spans.front().last;
-        for (const PaintedSpan& span : spans) {
-            first = std::min(first, span.first);
-            last = std::max(last, span.last);
+    // One copy to the canvas a frame, of the rectangle around the cells whose dots or
+    // colours changed: each putImageData costs a browser much more than the pixels it
+    // copies (Firefox reads all of the ImageData, whatever part of it is put).
+    const RasterChanges changes = raster_.draw(screen_);
+    if (!changes.changed.empty()) {
+        const std::size_t size = std::size_t(raster_.width()) * std::size_t(raster_.height()) * 4;
+        if (rgba_.size() != size) rgba_.assign(size, 0);
+        paintRgba(raster_, changes.changed, screen_.palette, rgba_);
+        int left = changes.changed.front().left, right = left;
+        for (const DotRectangle& r : changes.changed) {
+            left = std::min(left, r.left);
+            right = std::max(right, r.left + r.width);
         }
-        oxu_page_show(canvas_.rgba().data(), canvas_.width(), canvas_.height(), first * glyphWidth,
-                      spans.front().row * glyphHeight, (last - first + 1) * glyphWidth,
-                      (spans.back().row - spans.front().row + 1) * glyphHeight);
+        const int top = changes.changed.front().top;
+        const int bottom = changes.changed.back().top + changes.changed.back().height;
+        oxu_page_show(rgba_.data(), raster_.width(), raster_.height(), left, top, right - left,
+                      bottom - top);
     }
     const Rgb border = egaToRgb(screen_.border);
     if (shownBorder_ != border) {

@@ -1,23 +1,26 @@
-// The PC's host in a web page: the PC's VGA text display painted on the page's canvas, the
-// browser's key events as the keyboard, the local time of day in hundredths (as the
-// terminal machine reads it), and the site's files in the in-memory file system.
+// The PC's host in a web page: the PC's VGA text display, its dots as the rasteriser draws
+// them, painted on the page's canvas; the browser's key events as the keyboard, the local
+// time of day in hundredths (as the terminal machine reads it), and the site's files in
+// the in-memory file system.
 //
 // The program runs as it does on the other machines, busy-waiting included: each wait
 // sleeps, giving the browser its turn, until the reading that ends it, the next change
-// of a blink or the next key. The canvas is painted when the program waits.
+// of a blink or the next key. The canvas is painted when the program waits: the cells
+// whose dots or colours changed, in one copy to the page.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/pc/Pc.h"
 #include "platform/pc/PcHost.h"
 #include "platform/pc/VgaBlink.h"
+#include "platform/pc/VgaRaster.h"
 #include "platform/posix/LocalClock.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/web/BrowserKeys.h"
 #include "platform/web/ScreenText.h"
-#include "platform/web/TextCanvas.h"
 
 namespace oxu::platform::web {
 
@@ -78,11 +81,13 @@ class WebMachine : private PcHost {
 
     static WebMachine* current_;
     Pc pc_;
-    TextCanvas canvas_;
+    VgaRaster raster_;
+    std::vector<std::uint8_t> rgba_;  // the canvas's pixels, four bytes a dot
     PosixFiles files_;
     double startMilliseconds_;
     ScreenSnapshot screen_;         // the display as last looked at
     bool dirty_ = true;             // the display changed since screen_ was taken
+    bool blinks_ = false;           // the picture changes with the blink's phase
     bool textDirty_ = true;         // the display changed since the screen's text was read
     ScreenText::Rows changedRows_;  // the rows whose cells changed since then
     bool ended_ = false;
