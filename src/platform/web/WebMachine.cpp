@@ -164,7 +164,7 @@ void WebMachine::showEnd(int exitCode) {
 void WebMachine::showStill() {
     ended_ = true;
     dirty_ = true;
-    pc_.setCursorShape(CursorShape{0x20, 0});
+    pc_.setCursorShape(CursorShape{CursorShape::hiddenBit, 0});
     const double now = displaySeconds();
     present(now);
     readText(now, true);
