@@ -8,6 +8,11 @@ include(ExternalProject)
 set(OXU_HOST_TOOLS_DIR "" CACHE PATH "A native build's tools folder with oxu-artc and oxu-fontc")
 set(OXU_SITE_DIR ${PROJECT_BINARY_DIR}/site)
 
+# The site is built for speed (the Release type, -O3), which also makes the smaller wasm:
+# at -Os the small functions of the hot paths (a vector's push_back) stay calls, and each
+# call made with a cleanup pending goes out to JavaScript and back, as exceptions are
+# JavaScript's here.
+
 # Exceptions carry every end of the program to its one catch.
 add_compile_options(-fexceptions)
 # The program names its source files (the places a report gives) by their paths in the
@@ -65,24 +70,23 @@ set_target_properties(oxu-intro-web PROPERTIES
 add_subdirectory(art)
 add_dependencies(artwork oxu_host_tools)
 
-# The page's own files and the picture beside it.
-set(siteFiles)
-foreach(file index.html page.js)
-    add_custom_command(
-        OUTPUT ${OXU_SITE_DIR}/${file}
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/${file} ${OXU_SITE_DIR}/${file}
-        DEPENDS ${PROJECT_SOURCE_DIR}/web/${file}
-        VERBATIM
-    )
-    list(APPEND siteFiles ${OXU_SITE_DIR}/${file})
-endforeach()
+# The page's own files and the picture beside it; the page's script is given the
+# picture's name.
 add_custom_command(
-    OUTPUT ${OXU_SITE_DIR}/ZOVIVAV.DAT
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_BINARY_DIR}/ZOVIVAV.DAT ${OXU_SITE_DIR}/ZOVIVAV.DAT
-    DEPENDS artwork ${PROJECT_BINARY_DIR}/ZOVIVAV.DAT
+    OUTPUT ${OXU_SITE_DIR}/index.html
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/index.html ${OXU_SITE_DIR}/index.html
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/index.html
     VERBATIM
 )
-list(APPEND siteFiles ${OXU_SITE_DIR}/ZOVIVAV.DAT)
+configure_file(${PROJECT_SOURCE_DIR}/web/page.js ${OXU_SITE_DIR}/page.js @ONLY)
+add_custom_command(
+    OUTPUT ${OXU_SITE_DIR}/${OXU_PICTURE_FILE}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_BINARY_DIR}/${OXU_PICTURE_FILE}
+            ${OXU_SITE_DIR}/${OXU_PICTURE_FILE}
+    DEPENDS artwork ${PROJECT_BINARY_DIR}/${OXU_PICTURE_FILE}
+    VERBATIM
+)
+set(siteFiles ${OXU_SITE_DIR}/index.html ${OXU_SITE_DIR}/page.js ${OXU_SITE_DIR}/${OXU_PICTURE_FILE})
 add_custom_target(site ALL DEPENDS ${siteFiles} oxu-intro-web)
 
 # cmake --install build/web --prefix PREFIX: the site in PREFIX/share/oxu-intro/web.

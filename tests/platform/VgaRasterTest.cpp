@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "platform/pc/Cp437Glyphs.h"
+#include "platform/pc/VgaCursor.h"
 
 namespace oxu::platform {
 namespace {
@@ -275,6 +277,25 @@ TEST(VgaRaster, PaintsTheColoursOfTheRectanglesDotsOnly) {
         << "outside the rectangle nothing is written";
     std::vector<std::uint8_t> small(16);
     EXPECT_THROW(paintRgba(raster, first, page.screen.palette, small), std::length_error);
+}
+
+TEST(VgaCursor, CursorShapesBecomeLinesOfTheSixteenLineCell) {
+    struct Case {
+        std::uint16_t shape;
+        std::optional<CursorLines> lines;
+    };
+    const Case cases[] = {
+        {0x0607, CursorLines{13, 14}},                                // the BIOS's underline
+        {0x0707, CursorLines{14, 14}}, {0x0007, CursorLines{0, 15}},  // a block
+        {0x0003, CursorLines{0, 7}},                                  // the top half
+        {0x0D0E, CursorLines{13, 14}},                          // lines of the 16-line cell itself
+        {0x000F, CursorLines{0, 15}},  {0x2607, std::nullopt},  // bit 5: hidden
+        {0x2707, std::nullopt},        {0x0706, std::nullopt},  // start below the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        EXPECT_EQ(cursorLinesOf(CursorShape::fromWord(c.shape)), c.lines);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "platform/web/KeyModifiers.h"
+
 namespace oxu::platform::web {
 namespace {
 
@@ -77,21 +81,59 @@ TEST(BrowserKeys, KeysBecomeTheBiosKeysOfAPcKeyboard) {
     }
 }
 
-TEST(BrowserKeys, TheBrowserKeepsItsShortcutsAndFunctionKeysAndThePageTakesTheRest) {
-    EXPECT_TRUE(browserKeepsKey(pressed("KeyR", "r", ctrl)));              // reload
-    EXPECT_TRUE(browserKeepsKey(pressed("KeyW", "w", ctrl)));              // close
-    EXPECT_TRUE(browserKeepsKey(pressed("KeyI", "I", ctrl | shift)));      // developer tools
-    EXPECT_TRUE(browserKeepsKey(pressed("Equal", "=", ctrl)));             // zoom
-    EXPECT_TRUE(browserKeepsKey(pressed("ArrowLeft", "ArrowLeft", alt)));  // back
-    EXPECT_TRUE(browserKeepsKey(pressed("F5", "F5")));
-    EXPECT_TRUE(browserKeepsKey(pressed("F12", "F12")));
-    EXPECT_TRUE(browserKeepsKey(pressed("KeyL", "l", meta)));
-    EXPECT_FALSE(browserKeepsKey(pressed("Escape", "Escape")));
-    EXPECT_FALSE(browserKeepsKey(pressed("Space", " ")));  // would scroll
-    EXPECT_FALSE(browserKeepsKey(pressed("Tab", "Tab")));  // would move the focus
-    EXPECT_FALSE(browserKeepsKey(pressed("ArrowDown", "ArrowDown")));
-    EXPECT_FALSE(browserKeepsKey(pressed("KeyA", "A", shift)));
-    EXPECT_FALSE(browserKeepsKey(pressed("KeyQ", "@", ctrl | alt | altGr)));
+TEST(BrowserKeys, ThePageTakesEscAndTheKeysThatTypeCharactersAndTheBrowserKeepsTheRest) {
+    struct Case {
+        const char* name;
+        BrowserKey key;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"reload", pressed("KeyR", "r", ctrl), true},
+        {"close", pressed("KeyW", "w", ctrl), true},
+        {"developer tools", pressed("KeyI", "I", ctrl | shift), true},
+        {"zoom", pressed("Equal", "=", ctrl), true},
+        {"back", pressed("ArrowLeft", "ArrowLeft", alt), true},
+        {"F5", pressed("F5", "F5"), true},
+        {"F12", pressed("F12", "F12"), true},
+        {"held with Meta", pressed("KeyL", "l", meta), true},
+        {"Tab moves the focus", pressed("Tab", "Tab"), true},
+        {"Shift-Tab moves it back", pressed("Tab", "Tab", shift), true},
+        {"a cursor key", pressed("ArrowDown", "ArrowDown"), true},
+        {"Enter works a focused control", pressed("Enter", "Enter"), true},
+        {"Backspace", pressed("Backspace", "Backspace"), true},
+        {"Esc ends the marquee", pressed("Escape", "Escape"), false},
+        {"a letter would start a search", pressed("KeyA", "A", shift), false},
+        {"a slash opens quick find", pressed("Slash", "/"), false},
+        {"space", pressed("Space", " "), false},
+        {"a character beyond ASCII", pressed("Quote", "\xC3\xA9"), false},
+        {"AltGr with its Ctrl and Alt types a character", pressed("KeyQ", "@", ctrl | alt | altGr),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(browserKeepsKey(c.key), c.kept);
+    }
+}
+
+// The one number the page hands over holds each modifier in a bit of its own.
+TEST(BrowserKeys, EachModifierBitReadsAsItsOwnKeyAlone) {
+    namespace bit = modifierbit;
+    struct Case {
+        int bits;
+        BrowserKey expected;
+    };
+    const Case cases[] = {
+        {bit::shift, pressed("KeyA", "a", shift)}, {bit::ctrl, pressed("KeyA", "a", ctrl)},
+        {bit::alt, pressed("KeyA", "a", alt)},     {bit::altGraph, pressed("KeyA", "a", altGr)},
+        {bit::meta, pressed("KeyA", "a", meta)},   {0, pressed("KeyA", "a")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        const BrowserKey read = browserKeyOf("KeyA", "a", c.bits);
+        EXPECT_EQ(std::tuple(read.shift, read.ctrl, read.alt, read.altGraph, read.meta),
+                  std::tuple(c.expected.shift, c.expected.ctrl, c.expected.alt, c.expected.altGraph,
+                             c.expected.meta));
+    }
 }
 
 }  // namespace

@@ -16,6 +16,12 @@ Rgb CanvasPixels::at(int row, int column, int x, int y) const {
     return {rgba.at(i), rgba.at(i + 1), rgba.at(i + 2)};
 }
 
+bool dotLit(const tools::Cp437Font& font, std::uint8_t glyph, int x, int y) {
+    const std::uint8_t line = font[glyph][std::size_t(y)];
+    if (x < 8) return (line >> (7 - x)) & 1;
+    return glyph >= 0xC0 && glyph <= 0xDF && (line & 1);
+}
+
 CanvasPixels readRows(Tab& page, const std::vector<int>& rows, int firstColumn, int columns) {
     std::string list;
     for (const int row : rows) {
@@ -31,9 +37,9 @@ CanvasPixels readRows(Tab& page, const std::vector<int>& rows, int firstColumn, 
         list +
         "]) {"
         "    const data = context.getImageData(" +
-        std::to_string(firstColumn * cellWidth) + ", row * 16, " +
-        std::to_string(columns * cellWidth) +
-        ", 16).data;"
+        std::to_string(firstColumn * cellWidth) + ", row * " + std::to_string(cellHeight) + ", " +
+        std::to_string(columns * cellWidth) + ", " + std::to_string(cellHeight) +
+        ").data;"
         "    for (let i = 0; i < data.length; i += 0x8000)"
         "      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));"
         "  }"
@@ -60,25 +66,32 @@ CanvasPixels readCanvas(Tab& page, int firstRow, int rows) {
 CellGlyph glyphOn(const CanvasPixels& pixels, int row, int column, Rgb background,
                   const tools::Cp437Font& font) {
     CellGlyph result;
-    tools::GlyphBitmap lit{};
+    std::array<std::array<bool, cellWidth>, cellHeight> lit{};
     for (int y = 0; y < cellHeight; ++y) {
         for (int x = 0; x < cellWidth; ++x) {
             const Rgb c = pixels.at(row, column, x, y);
             if (c == background) continue;
             if (result.foreground && *result.foreground != c) return {};  // three colours
             result.foreground = c;
-            lit[std::size_t(y)] |= std::uint8_t(0x80 >> x);
+            lit[std::size_t(y)][std::size_t(x)] = true;
         }
     }
     if (!result.foreground) {
         result.glyph = ' ';
         return result;
     }
+    const auto shows = [&](int glyph) {
+        for (int y = 0; y < cellHeight; ++y)
+            for (int x = 0; x < cellWidth; ++x)
+                if (dotLit(font, std::uint8_t(glyph), x, y) != lit[std::size_t(y)][std::size_t(x)])
+                    return false;
+        return true;
+    };
     for (int pass = 0; pass < 2; ++pass) {
         for (int glyph = 0; glyph < 256; ++glyph) {
             const bool printable = glyph >= 0x20 && glyph < 0x7F;
             if (printable != (pass == 0)) continue;
-            if (font[std::size_t(glyph)] == lit) {
+            if (shows(glyph)) {
                 result.glyph = std::uint8_t(glyph);
                 return result;
             }

@@ -1,5 +1,5 @@
 // The page's canvas read back through its own pixels (getImageData) and seen as the
-// cells of the text screen: each cell's 8 x 16 pixels, their colours, and the code page
+// cells of the text screen: each cell's 9 x 16 pixels, their colours, and the code page
 // 437 glyph they show, found by comparing them with the font's bitmaps.
 #pragma once
 
@@ -15,8 +15,16 @@ namespace oxu::webtest {
 
 using platform::Rgb;
 
-inline constexpr int cellWidth = 8;
+// A VGA's text cell in its 400-line modes, and the 80 x 25 page's dots: 720 x 400.
+inline constexpr int cellWidth = 9;
 inline constexpr int cellHeight = 16;
+inline constexpr int screenWidth = 80 * cellWidth;
+inline constexpr int screenHeight = 25 * cellHeight;
+
+// Whether dot (x, y) of a cell showing `glyph` is lit: the font's eight dots of the line,
+// and a ninth that repeats the eighth for the line-drawing glyphs C0h-DFh (so that their
+// lines join the next cell's) and is background for every other glyph.
+bool dotLit(const tools::Cp437Font& font, std::uint8_t glyph, int x, int y);
 
 // Pixels of some rows of cells of the canvas.
 struct CanvasPixels {

@@ -180,8 +180,9 @@ std::vector<Json> DevToolsBrowser::takeEvents() {
     return std::exchange(events_, {});
 }
 
-BrowserPage::BrowserPage(DevToolsBrowser& browser) : browser_(browser) {
-    target_ = browser_.call("Target.createTarget", {{"url", "about:blank"}})["targetId"];
+BrowserPage::BrowserPage(DevToolsBrowser& browser, bool ownWindow) : browser_(browser) {
+    target_ = browser_.call("Target.createTarget",
+                            {{"url", "about:blank"}, {"newWindow", ownWindow}})["targetId"];
     session_ = browser_.call("Target.attachToTarget",
                              {{"targetId", target_}, {"flatten", true}})["sessionId"];
     call("Page.enable");

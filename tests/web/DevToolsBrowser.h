@@ -44,6 +44,8 @@ class DevToolsBrowser {
 
     // The events received so far, oldest first, and forgets them.
     std::vector<Json> takeEvents();
+    // The browser's own process, which the others descend from.
+    pid_t processId() const { return pid_; }
 
   private:
     Json receive(std::chrono::steady_clock::time_point deadline);
@@ -62,7 +64,9 @@ class DevToolsBrowser {
 // One tab of the browser, attached with a session of its own.
 class BrowserPage {
   public:
-    explicit BrowserPage(DevToolsBrowser& browser);
+    // `ownWindow`: in a window of its own, seen beside the others (a tab is hidden behind
+    // the one opened after it).
+    explicit BrowserPage(DevToolsBrowser& browser, bool ownWindow = false);
     ~BrowserPage();
     BrowserPage(const BrowserPage&) = delete;
     BrowserPage& operator=(const BrowserPage&) = delete;

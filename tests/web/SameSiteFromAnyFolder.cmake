@@ -18,7 +18,7 @@ endforeach()
 
 execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${copy} -B ${copy}/out -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
-            -DCMAKE_BUILD_TYPE=MinSizeRel -DOXU_HOST_TOOLS_DIR=${HOST_TOOLS}
+            -DCMAKE_BUILD_TYPE=Release -DOXU_HOST_TOOLS_DIR=${HOST_TOOLS}
     RESULT_VARIABLE configured OUTPUT_QUIET)
 if(NOT configured EQUAL 0)
     message(FATAL_ERROR "the copy did not configure")

@@ -91,14 +91,13 @@ TEST(ScreenText, AMarqueeIsReadPassageByPassageNotFrameByFrame) {
             if (texts.empty() || texts.back() != text.text()) texts.push_back(text.text());
         }
         if (passes == 0) {
-            EXPECT_EQ(text.text(), "alpha beta - gamma delta");
+            EXPECT_EQ(text.text(), "alpha beta\ngamma delta");
         }
     }
-    // Each passage once, the lone dash none, whatever passes follow.
+    // Each passage once and one a line, the lone dash none, whatever passes follow.
     EXPECT_EQ(news, (News{"alpha beta", "gamma delta"}));
     // The text changed only as passages ended, and the passes after the first add none.
-    EXPECT_EQ(texts, (std::vector<std::string>{"", "alpha beta", "alpha beta -",
-                                               "alpha beta - gamma delta"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"", "alpha beta", "alpha beta\ngamma delta"}));
 
     // The marquee stopped by a key in a later pass: its last frame stands, but has been
     // read.
@@ -108,7 +107,34 @@ TEST(ScreenText, AMarqueeIsReadPassageByPassageNotFrameByFrame) {
     }
     text.look(screen.view(), seconds += 2, true);
     EXPECT_EQ(text.takeNews(), News{});
-    EXPECT_EQ(text.text(), "alpha beta - gamma delta");
+    EXPECT_EQ(text.text(), "alpha beta\ngamma delta");
+}
+
+// A look reads again only the rows it is told changed, unless which colours can be seen
+// changed, which may change every row's text; the text counts its changes.
+TEST(ScreenText, ALookReadsTheChangedRowsAloneUnlessTheColoursSeenChanged) {
+    Screen screen;
+    ScreenText text;
+    screen.write(0, 0, "first");
+    screen.write(2, 0, "third", 0x01);
+    text.look(screen.view(), 0.0, true);
+    EXPECT_EQ(text.text(), "first\nthird");
+    const std::uint64_t changes = text.textChanges();
+
+    ScreenText::Rows rowTwo;
+    rowTwo.set(2);
+    screen.write(0, 0, "FIRST");
+    screen.write(2, 0, "THIRD", 0x01);
+    text.look(screen.view(), 1.0, true, rowTwo);
+    EXPECT_EQ(text.text(), "first\nTHIRD") << "row 0 was not said to change";
+    EXPECT_EQ(text.textChanges(), changes + 1);
+    text.look(screen.view(), 2.0, true, ScreenText::Rows());
+    EXPECT_EQ(text.textChanges(), changes + 1) << "nothing read, nothing changed";
+
+    // Colour 1 becomes black: what was drawn in it is gone, on a row not said to change.
+    screen.shown.palette[1] = screen.shown.palette[0];
+    text.look(screen.view(), 3.0, true, ScreenText::Rows());
+    EXPECT_EQ(text.text(), "FIRST");
 }
 
 }  // namespace

@@ -10,10 +10,11 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace oxu::webtest {
 namespace {
+
+using namespace std::chrono_literals;
 
 std::string contentType(const std::filesystem::path& file) {
     const std::string ext = file.extension().string();
@@ -36,19 +37,20 @@ void sendAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-SiteServer::SiteServer(std::filesystem::path root, SiteFaults faults)
-    : root_(std::move(root)), faults_(std::move(faults)) {
+SiteServer::SiteServer(std::filesystem::path root, SiteFaults faults, const std::string& address)
+    : root_(std::move(root)), faults_(std::move(faults)), address_(address) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;  // a free port
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+    sockaddr_in bound{};
+    bound.sin_family = AF_INET;
+    bound.sin_port = 0;  // a free port
+    socklen_t length = sizeof bound;
+    if (::inet_pton(AF_INET, address.c_str(), &bound.sin_addr) != 1)
+        throw std::runtime_error("no IPv4 address: " + address);
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&bound), length) != 0 ||
         ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    port_ = ntohs(address.sin_port);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &length) != 0)
+        throw std::runtime_error("cannot listen on " + address);
+    port_ = ntohs(bound.sin_port);
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -56,11 +58,19 @@ SiteServer::~SiteServer() {
     stopping_ = true;
     ::shutdown(listener_, SHUT_RDWR);
     thread_.join();
+    for (std::thread& connection : connections_)
+        connection.join();
     ::close(listener_);
 }
 
 std::string SiteServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
+    return "http://" + address_ + ":" + std::to_string(port_) + "/" + path;
+}
+
+int SiteServer::requests(const std::string& name) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = requests_.find(name);
+    return found == requests_.end() ? 0 : found->second;
 }
 
 void SiteServer::serve() {
@@ -69,9 +79,21 @@ void SiteServer::serve() {
         if (::poll(&p, 1, 100) <= 0) continue;
         const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) continue;
-        answer(connection);
-        ::close(connection);
+        connections_.emplace_back([this, connection] {
+            answer(connection);
+            ::close(connection);
+        });
     }
+}
+
+bool SiteServer::hits(const std::set<std::string>& fault, const std::string& name,
+                      int request) const {
+    return fault.count(name) != 0 && (!faults_.firstRequestOnly || request == 1);
+}
+
+void SiteServer::holdOpen() const {
+    while (!stopping_)
+        std::this_thread::sleep_for(20ms);
 }
 
 void SiteServer::answer(int connection) {
@@ -90,13 +112,19 @@ void SiteServer::answer(int connection) {
     std::string name = target.substr(0, target.find('?'));
     if (!name.empty() && name.front() == '/') name.erase(0, 1);
     if (name.empty()) name = "index.html";
+    int count = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        count = ++requests_[name];
+    }
 
-    if (faults_.dropped.count(name)) return;
+    if (hits(faults_.dropped, name, count)) return;
+    if (hits(faults_.unanswered, name, count)) return holdOpen();
     const std::filesystem::path file = root_ / name;
     std::ifstream in(file, std::ios::binary);
     const bool servable = method == "GET" && name.find("..") == std::string::npos &&
-                          !faults_.missing.count(name) && std::filesystem::is_regular_file(file) &&
-                          in;
+                          !hits(faults_.missing, name, count) &&
+                          std::filesystem::is_regular_file(file) && in;
     if (!servable) {
         sendAll(connection,
                 "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -105,19 +133,26 @@ void SiteServer::answer(int connection) {
     std::ostringstream body;
     body << in.rdbuf();
     const auto replacement = faults_.replaced.find(name);
-    const std::string bytes =
-        replacement != faults_.replaced.end() ? replacement->second : body.str();
+    const bool replaced =
+        replacement != faults_.replaced.end() && (!faults_.firstRequestOnly || count == 1);
+    const std::string bytes = replaced ? replacement->second : body.str();
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType(file) +
                              "\r\nContent-Length: " + std::to_string(bytes.size()) +
                              "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
-    if (!faults_.slowed.count(name)) {
+    const bool stalled = hits(faults_.stalled, name, count);
+    if (stalled || hits(faults_.cut, name, count)) {
+        sendAll(connection, head + bytes.substr(0, bytes.size() / 3));
+        if (stalled) holdOpen();
+        return;
+    }
+    if (!hits(faults_.slowed, name, count)) {
         sendAll(connection, head + bytes);
         return;
     }
     sendAll(connection, head);
     for (std::size_t at = 0; at < bytes.size() && !stopping_; at += slowPiece) {
         sendAll(connection, bytes.substr(at, slowPiece));
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        std::this_thread::sleep_for(40ms);
     }
 }
 

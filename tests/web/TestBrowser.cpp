@@ -5,8 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "Base64.h"
@@ -20,11 +24,105 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// --- Processes, from /proc -------------------------------------------------------------
+
+// The fields of /proc/PID/stat after the command's name, from the state on.
+std::vector<std::string> statFields(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    std::vector<std::string> fields;
+    if (close == std::string::npos) return fields;  // gone meanwhile
+    std::istringstream rest(line.substr(close + 1));
+    for (std::string field; rest >> field;)
+        fields.push_back(field);
+    return fields;
+}
+
+std::string commandLineOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Every process below `root`.
+std::vector<pid_t> descendantsOf(pid_t root) {
+    std::map<pid_t, pid_t> parents;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::vector<std::string> fields = statFields(std::stoi(name));
+        if (fields.size() > 1) parents[std::stoi(name)] = std::stoi(fields[1]);
+    }
+    std::vector<pid_t> found;
+    for (const auto& [pid, parent] : parents) {
+        pid_t up = parent;
+        while (up > 1 && up != root && parents.count(up))
+            up = parents[up];
+        if (up == root) found.push_back(pid);
+    }
+    return found;
+}
+
+// The processor time that a process's threads have used, to the nanosecond.
+double processorSecondsOf(pid_t pid) {
+    std::error_code missing;
+    double seconds = 0;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", missing)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        std::uint64_t nanoseconds = 0;
+        if (schedstat >> nanoseconds) seconds += double(nanoseconds) / 1e9;
+    }
+    return seconds;
+}
+
+// The processes a browser runs its pages in (each command line holds `mark`), and
+// those that came with one page: the ones there after it loaded that were not there
+// before its tab opened.
+class PageProcesses {
+  public:
+    PageProcesses(pid_t browser, std::string mark) : browser_(browser), mark_(std::move(mark)) {
+        before_ = all();
+    }
+    // After the page has loaded.
+    void loaded() {
+        if (!came_.empty()) return;
+        for (const pid_t pid : all())
+            if (!before_.count(pid)) came_.insert(pid);
+    }
+    double processorSeconds() const {
+        if (came_.empty()) throw BrowserError("no process came with the page");
+        double seconds = 0;
+        for (const pid_t pid : came_)
+            seconds += processorSecondsOf(pid);
+        return seconds;
+    }
+
+  private:
+    std::set<pid_t> all() const {
+        std::set<pid_t> found;
+        for (const pid_t pid : descendantsOf(browser_))
+            if (commandLineOf(pid).find(mark_) != std::string::npos) found.insert(pid);
+        return found;
+    }
+
+    pid_t browser_;
+    std::string mark_;
+    std::set<pid_t> before_;
+    std::set<pid_t> came_;
+};
+
 // --- Chromium, over its DevTools protocol ----------------------------------------------
 
 class ChromiumTab : public Tab {
   public:
-    ChromiumTab(DevToolsBrowser& browser, const TabSetup& setup) : page_(browser) {
+    // The page's processes are looked for before its tab opens.
+    ChromiumTab(DevToolsBrowser& browser, const TabSetup& setup, bool profiling)
+        : processes_(profiling ? std::optional<PageProcesses>(std::in_place, browser.processId(),
+                                                              "--type=renderer")
+                               : std::nullopt),
+          page_(browser, profiling) {
         page_.call("Emulation.setDeviceMetricsOverride", {{"width", setup.width},
                                                           {"height", setup.height},
                                                           {"deviceScaleFactor", setup.pixelRatio},
@@ -35,14 +133,21 @@ class ChromiumTab : public Tab {
         if (setup.noWebAssembly)
             page_.call("Page.addScriptToEvaluateOnNewDocument",
                        {{"source", "delete window.WebAssembly;"}});
+        if (setup.noScript) page_.call("Emulation.setScriptExecutionDisabled", {{"value", true}});
     }
 
-    void navigate(const std::string& url) override { page_.navigate(url); }
+    void navigate(const std::string& url) override {
+        page_.navigate(url);
+        if (processes_) processes_->loaded();
+    }
     Json evaluate(const std::string& expression) override { return page_.evaluate(expression); }
 
     void pressKey(const std::string& key) override {
-        if (key == "Escape" || key == "Shift") {
-            page_.pressKey(key, key == "Shift" ? "ShiftLeft" : key, key == "Shift" ? 16 : 27);
+        if (key == "Escape" || key == "Shift" || key == "Tab") {
+            page_.pressKey(key, key == "Shift" ? "ShiftLeft" : key,
+                           key == "Shift" ? 16
+                           : key == "Tab" ? 9
+                                          : 27);
             return;
         }
         const char upper = char(std::toupper(static_cast<unsigned char>(key.at(0))));
@@ -82,22 +187,73 @@ class ChromiumTab : public Tab {
         return text;
     }
 
+    double processorSeconds() override {
+        if (!processes_) throw BrowserError("the browser was not started for profiles");
+        return processes_->processorSeconds();
+    }
+
+    bool countAllocations() override {
+        page_.call("HeapProfiler.enable");
+        page_.call("HeapProfiler.collectGarbage");
+        page_.call("HeapProfiler.startSampling", {{"samplingInterval", 16},
+                                                  {"includeObjectsCollectedByMajorGC", true},
+                                                  {"includeObjectsCollectedByMinorGC", true}});
+        return true;
+    }
+
+    Allocations allocations() override {
+        const Json profile = page_.call("HeapProfiler.stopSampling")["profile"];
+        Allocations made;
+        std::map<std::string, double> bySource;
+        std::vector<const Json*> nodes = {&profile["head"]};
+        while (!nodes.empty()) {
+            const Json& node = *nodes.back();
+            nodes.pop_back();
+            const double bytes = node.value("selfSize", 0.0);
+            if (bytes > 0) {
+                const Json& frame = node.at("callFrame");
+                const std::string url = frame.value("url", "");
+                const std::string name = frame.value("functionName", "");
+                bySource[(name.empty() ? "(anonymous)" : name) + " " +
+                         url.substr(url.rfind('/') + 1) + ":" +
+                         std::to_string(frame.value("lineNumber", 0) + 1) + ":" +
+                         std::to_string(frame.value("columnNumber", 0) + 1)] += bytes;
+                made.bytes += bytes;
+            }
+            if (node.contains("children"))
+                for (const Json& child : node.at("children"))
+                    nodes.push_back(&child);
+        }
+        made.sources.assign(bySource.begin(), bySource.end());
+        std::sort(made.sources.begin(), made.sources.end(),
+                  [](const auto& a, const auto& b) { return a.second > b.second; });
+        return made;
+    }
+
   private:
+    std::optional<PageProcesses> processes_;
     BrowserPage page_;
 };
 
 class Chromium : public TestBrowser {
   public:
+    static std::vector<std::string> flags(const BrowserOptions& options) {
+        std::vector<std::string> flags;
+        if (options.reducedMotion) flags.push_back("--force-prefers-reduced-motion");
+        // No renderer started ahead of need, which a later page would take.
+        if (options.profiling) flags.push_back("--disable-features=SpareRendererForSitePerProcess");
+        return flags;
+    }
+
     Chromium(const fs::path& executable, const BrowserOptions& options)
-        : browser_(executable, options.reducedMotion
-                                   ? std::vector<std::string>{"--force-prefers-reduced-motion"}
-                                   : std::vector<std::string>{}) {}
+        : browser_(executable, flags(options)), profiling_(options.profiling) {}
     std::unique_ptr<Tab> open(const TabSetup& setup) override {
-        return std::make_unique<ChromiumTab>(browser_, setup);
+        return std::make_unique<ChromiumTab>(browser_, setup, profiling_);
     }
 
   private:
     DevToolsBrowser browser_;
+    bool profiling_ = false;
 };
 
 // --- Firefox, over WebDriver BiDi on its remote debugging port --------------------------
@@ -141,7 +297,23 @@ class Firefox : public TestBrowser {
             if (options.reducedMotion)
                 prefs << R"(user_pref("ui.prefersReducedMotion", 1);)"
                       << "\n";
+            // No page process started ahead of need, which a later page would take.
+            if (options.profiling)
+                prefs << R"(user_pref("dom.ipc.processPrelaunch.enabled", false);)"
+                      << "\n";
+            // A touch screen: touch points, and a coarse pointer that may hover.
+            if (options.touchScreen)
+                prefs << R"(user_pref("dom.maxtouchpoints.testing.value", 5);)"
+                      << "\n"
+                      << R"(user_pref("ui.primaryPointerCapabilities", 5);)"
+                      << "\n";
+            if (options.noScript)
+                prefs << R"(user_pref("javascript.enabled", false);)"
+                      << "\n";
         }
+        profiling_ = options.profiling;
+        touchScreen_ = options.touchScreen;
+        noScript_ = options.noScript;
         const std::string log = (profile_ / "browser.log").string();
         std::vector<std::string> args = {executable.string(), "--headless",
                                          "--no-remote",       "--profile",
@@ -230,7 +402,15 @@ class Firefox : public TestBrowser {
 
     std::unique_ptr<Tab> open(const TabSetup& setup) override;
 
+    bool profiling() const { return profiling_; }
+    bool touchScreen() const { return touchScreen_; }
+    bool noScript() const { return noScript_; }
+    pid_t processId() const { return pid_; }
+
   private:
+    bool profiling_ = false;
+    bool touchScreen_ = false;
+    bool noScript_ = false;
     fs::path profile_;
     pid_t pid_ = -1;
     std::unique_ptr<WebSocketClient> socket_;
@@ -240,13 +420,17 @@ class Firefox : public TestBrowser {
 class FirefoxTab : public Tab {
   public:
     FirefoxTab(Firefox& browser, const TabSetup& setup) : browser_(browser) {
-        context_ = browser_.call("browsingContext.create", {{"type", "tab"}})["context"];
+        if (setup.touchScreen != browser_.touchScreen() || setup.noScript != browser_.noScript())
+            throw BrowserError(
+                "Firefox gives a touch screen or no scripts to a whole browser: "
+                "start it with the options of optionsFor");
+        if (browser_.profiling()) processes_.emplace(browser_.processId(), "-isForBrowser");
+        context_ = browser_.call("browsingContext.create",
+                                 {{"type", browser_.profiling() ? "window" : "tab"}})["context"];
         browser_.call("browsingContext.setViewport",
                       {{"context", context_},
                        {"viewport", {{"width", setup.width}, {"height", setup.height}}},
                        {"devicePixelRatio", setup.pixelRatio}});
-        // Firefox 153's BiDi has no touch screen to emulate: the page there sees a
-        // desktop's pointer, and a tap comes as a touch pointer's actions all the same.
         if (setup.noWebAssembly)
             browser_.call("script.addPreloadScript",
                           {{"functionDeclaration", "() => { delete window.WebAssembly; }"},
@@ -262,17 +446,22 @@ class FirefoxTab : public Tab {
     void navigate(const std::string& url) override {
         browser_.call("browsingContext.navigate",
                       {{"context", context_}, {"url", url}, {"wait", "complete"}});
+        if (processes_) processes_->loaded();
     }
 
     Json evaluate(const std::string& expression) override {
-        // The value travels as JSON text, so that it reads as Chromium's does.
+        // The value travels as JSON text, so that it reads as Chromium's does. Without
+        // scripts the page runs no promise's reactions: nothing can be awaited there.
+        const bool await = !browser_.noScript();
         const Json answer = browser_.call(
             "script.evaluate",
             {{"expression",
-              "(async () => { const value = await (" + expression +
+              std::string(await ? "(async () => { const value = await ("
+                                : "(() => { const value = (") +
+                  expression +
                   "); return value === undefined ? 'null' : JSON.stringify(value); })()"},
              {"target", {{"context", context_}}},
-             {"awaitPromise", true},
+             {"awaitPromise", await},
              {"resultOwnership", "none"}});
         if (answer.value("type", "") != "success")
             throw BrowserError("the page threw: " + answer.dump());
@@ -280,8 +469,9 @@ class FirefoxTab : public Tab {
     }
 
     void pressKey(const std::string& key) override {
-        // WebDriver's key values: U+E00C Escape, U+E008 Shift.
+        // WebDriver's key values: U+E00C Escape, U+E004 Tab, U+E008 Shift.
         const std::string value = key == "Escape"  ? "\xEE\x80\x8C"
+                                  : key == "Tab"   ? "\xEE\x80\x84"
                                   : key == "Shift" ? "\xEE\x80\x88"
                                                    : key;
         perform({{"type", "key"},
@@ -300,6 +490,11 @@ class FirefoxTab : public Tab {
 
     std::optional<std::string> accessibleText() override { return std::nullopt; }
 
+    double processorSeconds() override {
+        if (!processes_) throw BrowserError("the browser was not started for profiles");
+        return processes_->processorSeconds();
+    }
+
   private:
     void perform(const Json& source) {
         browser_.call("input.performActions",
@@ -316,6 +511,7 @@ class FirefoxTab : public Tab {
 
     Firefox& browser_;
     std::string context_;
+    std::optional<PageProcesses> processes_;
 };
 
 std::unique_ptr<Tab> Firefox::open(const TabSetup& setup) {
@@ -333,6 +529,14 @@ std::optional<fs::path> installedBrowser(Engine engine) {
         engine == Engine::Chromium ? "/usr/bin/chromium" : "/usr/bin/firefox-esr";
     if (::access(debian.c_str(), X_OK) == 0) return debian;
     return std::nullopt;
+}
+
+BrowserOptions optionsFor(Engine engine, const TabSetup& setup, bool reducedMotion) {
+    BrowserOptions options;
+    options.reducedMotion = reducedMotion;
+    options.touchScreen = engine == Engine::Firefox && setup.touchScreen;
+    options.noScript = engine == Engine::Firefox && setup.noScript;
+    return options;
 }
 
 std::unique_ptr<TestBrowser> startBrowser(Engine engine, const BrowserOptions& options) {

@@ -107,7 +107,7 @@ std::vector<std::string> titleFrames() {
             const Rgb background = vgaColours[(attribute >> 4) & 0x07];
             for (int y = 0; y < cellHeight; ++y)
                 for (int x = 0; x < cellWidth; ++x) {
-                    const bool lit = (font()[glyph][std::size_t(y)] >> (7 - x)) & 1;
+                    const bool lit = dotLit(font(), glyph, x, y);
                     if (screen.at(row, column, x, y) != (lit ? foreground : background))
                         return ::testing::AssertionFailure()
                                << "cell " << row + 1 << "," << column + 1 << " pixel " << x << ","
@@ -128,9 +128,12 @@ class WebPage : public ::testing::TestWithParam<Engine> {
         if (const auto why = whyNotRunnable(GetParam())) GTEST_SKIP() << *why;
     }
 
-    TestBrowser& browser(bool reducedMotion = false) {
-        std::unique_ptr<TestBrowser>& b = browsers_[{GetParam(), reducedMotion}];
-        if (!b) b = startBrowser(GetParam(), {reducedMotion});
+    // A browser whose tabs can have the setup.
+    TestBrowser& browser(const TabSetup& setup = {}, bool reducedMotion = false) {
+        const BrowserOptions options = optionsFor(GetParam(), setup, reducedMotion);
+        std::unique_ptr<TestBrowser>& b =
+            browsers_[{GetParam(), options.reducedMotion, options.touchScreen, options.noScript}];
+        if (!b) b = startBrowser(GetParam(), options);
         return *b;
     }
 
@@ -138,7 +141,7 @@ class WebPage : public ::testing::TestWithParam<Engine> {
     Tab& open(SiteFaults faults = {}, const TabSetup& setup = {}, bool reducedMotion = false) {
         tab_.reset();
         server_ = std::make_unique<SiteServer>(*builtSite(), std::move(faults));
-        tab_ = browser(reducedMotion).open(setup);
+        tab_ = browser(setup, reducedMotion).open(setup);
         tab_->navigate(server_->url("index.html"));
         return *tab_;
     }
@@ -146,8 +149,13 @@ class WebPage : public ::testing::TestWithParam<Engine> {
     // The machine waits for a key or for Play, which only the visitor can give.
     bool waitsForVisitor() { return bool(tab_->evaluate("Module.waitsForVisitor === true")); }
 
+    // Whether the page has marked a moment; false while it loads again.
     bool marked(const std::string& name) {
-        return tab_->evaluate("performance.getEntriesByName('" + name + "').length > 0");
+        try {
+            return tab_->evaluate("performance.getEntriesByName('" + name + "').length > 0");
+        } catch (const BrowserError&) {
+            return false;
+        }
     }
     bool playOffered(const std::string& label = "Play again") {
         return tab_->evaluate(
@@ -158,40 +166,66 @@ class WebPage : public ::testing::TestWithParam<Engine> {
     std::string statusLine() {
         return tab_->evaluate("document.getElementById('status').textContent");
     }
+    bool retryOffered() { return tab_->evaluate("!document.getElementById('retry').hidden"); }
+    // The screen's text, its lines as the page holds them.
+    std::vector<std::string> screenLines() {
+        return tab_->evaluate(
+            "Array.from(document.getElementById('screen-text').childNodes, n => n.textContent)");
+    }
     std::string screenText() {
-        return tab_->evaluate("document.getElementById('screen-text').textContent");
+        std::string text;
+        for (const std::string& line : screenLines())
+            text += (text.empty() ? "" : "\n") + line;
+        return text;
     }
     std::vector<std::string> news() {
         return tab_->evaluate(
             "Array.from(document.getElementById('news').childNodes, n => n.textContent)");
     }
-    // The canvas's box in CSS pixels.
+    // An element's box in CSS pixels.
     struct Box {
         double left, top, width, height;
+        double right() const { return left + width; }
+        double bottom() const { return top + height; }
     };
-    Box canvasBox() {
+    Box boxOf(const std::string& id) {
         const Json r = tab_->evaluate(
-            "(() => { const r = document.getElementById('screen').getBoundingClientRect(); "
-            "return [r.left, r.top, r.width, r.height]; })()");
+            "(() => { const r = document.getElementById('" + id +
+            "').getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()");
         return {r[0], r[1], r[2], r[3]};
     }
+    Box canvasBox() { return boxOf("screen"); }
     void tapScreen() {
         const Box box = canvasBox();
         tab_->tap(int(box.left + box.width / 2), int(box.top + box.height / 2));
     }
     void pressPlay() {
-        const Json r = tab_->evaluate(
-            "(() => { const r = document.getElementById('play').getBoundingClientRect(); "
-            "return [r.left + r.width / 2, r.top + r.height / 2]; })()");
-        tab_->tap(int(double(r[0])), int(double(r[1])));
+        const Box box = boxOf("play");
+        tab_->tap(int(box.left + box.width / 2), int(box.top + box.height / 2));
+    }
+    // The viewport in device pixels; kept in the folder OXU_SCREENSHOTS names, if any.
+    tools::RgbImage screenshot(const std::string& name) {
+        const std::string png = tab_->screenshot();
+        const fs::path file =
+            fs::temp_directory_path() / ("oxu-page-shot-" + std::to_string(::getpid()) + ".png");
+        std::ofstream(file, std::ios::binary) << png;
+        std::optional<tools::RgbImage> image = tools::readPng(file);
+        fs::remove(file);
+        if (const char* folder = std::getenv("OXU_SCREENSHOTS"))
+            std::ofstream(
+                fs::path(folder) / ("page-" + engineName(GetParam()) + "-" + name + ".png"),
+                std::ios::binary)
+                << png;
+        if (!image) throw BrowserError("the screenshot is no PNG");
+        return *image;
     }
 
-    static std::map<std::pair<Engine, bool>, std::unique_ptr<TestBrowser>> browsers_;
+    static std::map<std::tuple<Engine, bool, bool, bool>, std::unique_ptr<TestBrowser>> browsers_;
     std::unique_ptr<SiteServer> server_;
     std::unique_ptr<Tab> tab_;
 };
 
-std::map<std::pair<Engine, bool>, std::unique_ptr<TestBrowser>> WebPage::browsers_;
+std::map<std::tuple<Engine, bool, bool, bool>, std::unique_ptr<TestBrowser>> WebPage::browsers_;
 
 TEST(WebSite, IsTheFiveFilesOfTheIntroInUnder400KilobytesNamingNoFolderOfTheBuild) {
     const auto site = builtSite();
@@ -236,15 +270,6 @@ TEST_P(WebPage, PlaysTheIntroFromTheArtworkToTheCreditsWithItsTextReadable) {
     std::printf("%s: first frame %.1f ms after the load event, %.1f ms after navigation began\n",
                 engineName(GetParam()).c_str(), sinceLoad, sinceStart);
     EXPECT_TRUE(page.evaluate("document.getElementById('status').hidden"));
-
-    // Keys the browser keeps are left to it; the others are the intro's. (The marquee
-    // takes these two from the keyboard buffer and ignores them.)
-    EXPECT_FALSE(page.evaluate(
-        "(() => { const e = new KeyboardEvent('keydown', {key: 'F5', code: 'F5', cancelable: "
-        "true}); window.dispatchEvent(e); return e.defaultPrevented; })()"));
-    EXPECT_TRUE(page.evaluate(
-        "(() => { const e = new KeyboardEvent('keydown', {key: 'x', code: 'KeyX', cancelable: "
-        "true}); window.dispatchEvent(e); return e.defaultPrevented; })()"));
 
     // --- Row 21: the title frames in order, then the fade through grey to black ---------
     const std::vector<std::string> frames = titleFrames();
@@ -391,8 +416,18 @@ TEST_P(WebPage, PlaysTheIntroFromTheArtworkToTheCreditsWithItsTextReadable) {
                              "ombrelux presents", "an oxu production", "ochre xylem ushers"})
         EXPECT_EQ(std::count(said.begin(), said.end(), line), 1) << line;
     EXPECT_LE(said.size(), 7u) << "the marquee's frames are not news";
-    EXPECT_NE(screenText().find("ochre xylem ushers - founder: fen mirow"), std::string::npos)
-        << screenText();
+    // The roster one entry a line, as the screen shows them, without the marks between.
+    const std::vector<std::string> lines = screenLines();
+    const auto roster = std::find(lines.begin(), lines.end(), "ochre xylem ushers");
+    ASSERT_NE(roster, lines.end()) << screenText();
+    ASSERT_NE(roster + 1, lines.end()) << screenText();
+    EXPECT_EQ(roster[1], "founder: fen mirow") << screenText();
+    for (const std::string& line : lines)
+        EXPECT_TRUE(line.find_first_not_of(" -") != std::string::npos && !line.ends_with(" -"))
+            << "\"" << line << "\"";
+    if (const std::optional<std::string> tree = page.accessibleText()) {
+        EXPECT_NE(tree->find("\nfounder: fen mirow\n"), std::string::npos) << *tree;
+    }
 
     // --- Esc: the closing sweep, then the credits on rows 1 and 2 and nothing else -------
     page.pressKey("Escape");
@@ -441,6 +476,50 @@ TEST_P(WebPage, PlaysTheIntroFromTheArtworkToTheCreditsWithItsTextReadable) {
         EXPECT_TRUE(url.rfind(server_->url(""), 0) == 0 || url.rfind("data:", 0) == 0) << url;
 }
 
+// While the intro runs the page takes from the browser only Esc and the keys that type
+// characters; the others keep their meaning in the browser (Tab moves the focus), with
+// each modifier read as itself: Alt alone leaves a key to the browser, AltGr with the
+// Ctrl and Alt that some systems add types a character of the layout.
+TEST_P(WebPage, ThePageTakesOnlyEscAndCharactersAndTabMovesTheFocus) {
+    Tab& page = open();
+    ASSERT_TRUE(waitFor([&] { return marked("oxu-first-frame"); }, 10s, 5ms)) << "no first frame";
+    struct Case {
+        const char* event;  // the keydown's init dictionary
+        bool taken;
+    };
+    const Case cases[] = {
+        {"{key: 'Escape', code: 'Escape'}", true},
+        {"{key: 'x', code: 'KeyX'}", true},
+        {"{key: 'X', code: 'KeyX', shiftKey: true}", true},
+        {"{key: ' ', code: 'Space'}", true},
+        {"{key: '@', code: 'KeyQ', ctrlKey: true, altKey: true, modifierAltGraph: true}", true},
+        {"{key: 'Tab', code: 'Tab'}", false},
+        {"{key: 'Tab', code: 'Tab', shiftKey: true}", false},
+        {"{key: 'ArrowDown', code: 'ArrowDown'}", false},
+        {"{key: 'Enter', code: 'Enter'}", false},
+        {"{key: 'F5', code: 'F5'}", false},
+        {"{key: 'x', code: 'KeyX', altKey: true}", false},
+        {"{key: 'r', code: 'KeyR', ctrlKey: true}", false},
+        {"{key: 'l', code: 'KeyL', metaKey: true}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        EXPECT_EQ(
+            bool(page.evaluate("(() => { const e = new KeyboardEvent('keydown', Object.assign(" +
+                               std::string(c.event) +
+                               ", {cancelable: true, bubbles: true})); "
+                               "window.dispatchEvent(e); return e.defaultPrevented; })()")),
+            c.taken);
+    }
+    // A Tab from the keyboard reaches the browser untaken.
+    page.evaluate(
+        "window.addEventListener('keydown', e => { if (e.key === 'Tab') window.tabTaken = "
+        "e.defaultPrevented; })");
+    page.pressKey("Tab");
+    ASSERT_TRUE(waitFor([&] { return page.evaluate("window.tabTaken !== undefined"); }, 3s));
+    EXPECT_FALSE(page.evaluate("window.tabTaken"));
+}
+
 // A missing picture file ends the run with the intro's own report and a key prompt, as
 // at a DOS console; a key, or a tap on a touch screen, ends the run and the page offers
 // another, which a tap starts.
@@ -451,15 +530,15 @@ TEST_P(WebPage, AMissingPictureFileGivesTheReportAndEndsOnAKeyOrATap) {
         bool touch;
     };
     const Case cases[] = {
-        {"the server has no such file", {{"ZOVIVAV.DAT"}, {}, {}, {}}, false},
-        {"the file cannot be fetched, on a phone", {{}, {"ZOVIVAV.DAT"}, {}, {}}, true},
+        {"the server has no such file", {.missing = {"ZOVIVAV.DAT"}}, false},
+        {"the file cannot be fetched, on a phone", {.dropped = {"ZOVIVAV.DAT"}}, true},
     };
     const std::regex report(
         "File not found in module OXUINTRO at address [0-9A-F]{4}:[0-9A-F]{4} *");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TabSetup setup;
-        if (c.touch) setup = {390, 844, 3, true, false};
+        if (c.touch) setup = {390, 844, 3, true, false, false};
         Tab& page = open(c.faults, setup);
         auto reportShows = [&] {
             const CanvasPixels screen = readCanvas(page, 0, 5);
@@ -512,20 +591,12 @@ TEST_P(WebPage, AMissingPictureFileGivesTheReportAndEndsOnAKeyOrATap) {
 // On a phone the whole screen shows, and a tap on it is Esc: it ends the marquee. The
 // page says so in a short hint where the browser tells of a touch screen.
 TEST_P(WebPage, OnAPhoneATapEndsTheMarquee) {
-    Tab& page = open({}, {390, 844, 3, true, false});
+    Tab& page = open({}, {390, 844, 3, true, false, false});
     ASSERT_TRUE(waitFor([&] { return marked("oxu-first-frame"); }, 10s, 5ms)) << "no first frame";
-    // Chromium's tab is given a touch screen; Firefox's remote protocol cannot give one.
-    if (GetParam() == Engine::Chromium) {
-        ASSERT_TRUE(page.evaluate("navigator.maxTouchPoints > 0")) << "no touch screen given";
-    }
-    if (page.evaluate("navigator.maxTouchPoints > 0")) {
-        EXPECT_FALSE(page.evaluate("document.getElementById('hint').hidden"));
-        EXPECT_EQ(std::string(page.evaluate("document.getElementById('hint').textContent")),
-                  "A tap on the screen is the Esc key");
-    } else {
-        std::printf("%s tells of no touch screen: no hint to see\n",
-                    engineName(GetParam()).c_str());
-    }
+    ASSERT_TRUE(page.evaluate("navigator.maxTouchPoints > 0")) << "no touch screen given";
+    EXPECT_FALSE(page.evaluate("document.getElementById('hint').hidden"));
+    EXPECT_EQ(std::string(page.evaluate("document.getElementById('hint').textContent")),
+              "A tap on the screen is the Esc key");
     // The marquee runs once the roster's text shows between the bars.
     ASSERT_TRUE(waitFor(
         [&] {
@@ -548,151 +619,260 @@ TEST_P(WebPage, OnAPhoneATapEndsTheMarquee) {
     EXPECT_TRUE(waitFor([&] { return playOffered(); }, 2s));
 }
 
-// Every viewport shows the whole 80 x 25 screen, centred. Each canvas pixel is the same
-// whole number of device pixels (the largest that fits), whatever the pixel ratio; only a
-// dense screen (a phone's, ratio 2 or more) where that would leave more than a fifth of
-// the room unused fills the room instead, smoothly scaled, as does a room smaller than
-// the canvas.
-TEST_P(WebPage, TheWholeScreenFitsEveryViewportWithoutSeams) {
-    const std::vector<std::uint8_t> picture = pictureCells(*builtSite() / "ZOVIVAV.DAT");
-    struct Viewport {
-        TabSetup setup;
-        bool fills;  // the screen fills the room, smoothly scaled
-    };
-    const Viewport viewports[] = {
-        {{390, 844, 3, true, false}, true},      {{844, 390, 3, true, false}, true},
-        {{360, 740, 2, true, false}, false},     {{800, 600, 1, false, false}, false},
-        {{800, 600, 1.25, false, false}, false}, {{800, 600, 1.5, false, false}, false},
-        {{800, 600, 1.75, false, false}, false}, {{800, 600, 2, false, false}, false},
-        {{800, 600, 3, false, false}, false},    {{1920, 1080, 1, false, false}, false},
-        {{500, 300, 1, false, false}, true},
-    };
-    for (const auto& [setup, fills] : viewports) {
-        SCOPED_TRACE(std::to_string(setup.width) + "x" + std::to_string(setup.height) + " at " +
-                     std::to_string(setup.pixelRatio));
-        open({}, setup);
-        ASSERT_TRUE(waitFor([&] { return marked("oxu-first-frame"); }, 10s, 5ms));
-        const Box box = canvasBox();
-        const double ratio = setup.pixelRatio;
-        const int across = int(std::lround(setup.width * ratio));
-        const int down = int(std::lround(setup.height * ratio));
-        const double room = std::min(across / 640.0, down / 400.0);
-        const int scale = int(room);
-        if (fills) {
-            // As large as the room allows: the limiting side within a device pixel of it.
-            EXPECT_NEAR(box.width * ratio, 640 * room, 1.0);
-            EXPECT_NEAR(box.height * ratio, 400 * room, 1.0);
-        } else {
-            ASSERT_GE(scale, 1);
-            EXPECT_NEAR(box.width * ratio, 640 * scale, 0.5);
-            EXPECT_NEAR(box.height * ratio, 400 * scale, 0.5);
-        }
-        EXPECT_GE(box.left, 0);
-        EXPECT_GE(box.top, 0);
-        EXPECT_LE(box.left + box.width, setup.width + 0.01);
-        EXPECT_LE(box.top + box.height, setup.height + 0.01);
-        EXPECT_NEAR(box.left * 2 + box.width, setup.width, 2 / ratio) << "centred across";
-        EXPECT_NEAR(box.top * 2 + box.height, setup.height, 2 / ratio) << "centred down";
-
-        const auto image = [&] {
-            const fs::path file = fs::temp_directory_path() /
-                                  ("oxu-page-shot-" + std::to_string(::getpid()) + ".png");
-            std::ofstream(file, std::ios::binary) << tab_->screenshot();
-            auto read = tools::readPng(file);
-            fs::remove(file);
-            return read;
-        }();
-        ASSERT_TRUE(image);
-        ASSERT_EQ(image->width(), across);
-        ASSERT_EQ(image->height(), down);
-        const double left = box.left * ratio, top = box.top * ratio;
-        if (fills) {
-            // Smoothly scaled: the middle of every cell of one colour (a blank or a full
-            // block) in the artwork's colour, so every cell stands where it should.
-            int solid = 0;
-            for (int row = 0; row < 25; ++row) {
-                if (row == 20) continue;  // the title's row
-                for (int column = 0; column < 80; ++column) {
-                    const std::size_t i = std::size_t(row * 80 + column) * 2;
-                    const std::uint8_t glyph = picture[i], attribute = picture[i + 1];
-                    const bool blank = glyph == 0x20 || glyph == 0 || glyph == 0xFF;
-                    if (!blank && glyph != 0xDB) continue;
-                    const Rgb expected =
-                        blank ? vgaColours[(attribute >> 4) & 0x07] : vgaColours[attribute & 0x0F];
-                    const double scaleShown = box.width * ratio / 640;
-                    const int x = int(left + (column + 0.5) * cellWidth * scaleShown);
-                    const int y = int(top + (row + 0.5) * cellHeight * scaleShown);
-                    EXPECT_EQ(image->at(x, y), expected) << "cell " << row + 1 << "," << column + 1;
-                    ++solid;
+// The picture the canvas should show, pixel by pixel, 720 x 400: the artwork's cells in
+// the default colours, and row 21 as `row21` holds it, where given.
+std::vector<Rgb> artworkPixels(const std::vector<std::uint8_t>& picture,
+                               const std::optional<CanvasPixels>& row21) {
+    std::vector<Rgb> pixels(screenWidth * screenHeight);
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) {
+            const std::uint8_t glyph = picture[std::size_t(row * 80 + column) * 2];
+            const std::uint8_t attribute = picture[std::size_t(row * 80 + column) * 2 + 1];
+            for (int y = 0; y < cellHeight; ++y)
+                for (int x = 0; x < cellWidth; ++x) {
+                    const bool lit = dotLit(font(), glyph, x, y);
+                    Rgb& pixel = pixels[std::size_t((row * cellHeight + y) * screenWidth +
+                                                    column * cellWidth + x)];
+                    pixel = lit ? vgaColours[attribute & 0x0F] : vgaColours[(attribute >> 4) & 7];
+                    if (row == 20 && row21) pixel = row21->at(20, column, x, y);
                 }
-            }
-            EXPECT_GT(solid, 500) << "the artwork has many cells of one colour";
-            continue;
         }
-        // The screenshot, read as canvas pixels of `scale` x `scale` device pixels each:
-        // all the artwork but the title's row, every pixel of it.
-        const int x0 = int(std::lround(left)), y0 = int(std::lround(top));
-        CanvasPixels shown;
-        shown.width = 640;
-        for (int row = 0; row < 25; ++row)
-            shown.rows.push_back(row);
-        shown.rgba.resize(640 * 400 * 4);
-        bool even = true;
-        for (int y = 0; y < 400 && even; ++y)
-            for (int x = 0; x < 640 && even; ++x) {
-                const Rgb c = image->at(x0 + x * scale, y0 + y * scale);
-                for (int dy = 0; dy < scale; ++dy)
-                    for (int dx = 0; dx < scale; ++dx)
-                        even &= image->at(x0 + x * scale + dx, y0 + y * scale + dy) == c;
-                const std::size_t i = (std::size_t(y) * 640 + std::size_t(x)) * 4;
-                shown.rgba[i] = c.red, shown.rgba[i + 1] = c.green, shown.rgba[i + 2] = c.blue;
-            }
-        EXPECT_TRUE(even) << "a canvas pixel is not one colour of device pixels";
-        EXPECT_TRUE(showsTheArtwork(shown, picture, false));
-    }
+    return pixels;
 }
 
-// Every way the program can fail to start is told on the page, with what to do.
+// Whether the screenshot shows the canvas's picture at every device pixel of the canvas's
+// box (in device pixels, `scale` of them a canvas pixel), on the border colour black.
+// A whole scale shows each canvas pixel as a square of device pixels of its colour; a
+// smooth one blends neighbours, so each device pixel lies, channel by channel, within
+// the colours of the canvas pixels around the place it shows (and a little more, for
+// the sharpening of some filters): a line or a control over the screen does not.
+::testing::AssertionResult showsEveryPixel(const tools::RgbImage& shot, double left, double top,
+                                           double scale, bool smooth,
+                                           const std::vector<Rgb>& picture) {
+    const auto canvasPixel = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= screenWidth || y >= screenHeight) return black;
+        return picture[std::size_t(y * screenWidth + x)];
+    };
+    if (!smooth) {
+        const int whole = int(std::lround(scale));
+        const int x0 = int(std::lround(left)), y0 = int(std::lround(top));
+        for (int y = 0; y < screenHeight; ++y)
+            for (int x = 0; x < screenWidth; ++x)
+                for (int dy = 0; dy < whole; ++dy)
+                    for (int dx = 0; dx < whole; ++dx)
+                        if (shot.at(x0 + x * whole + dx, y0 + y * whole + dy) != canvasPixel(x, y))
+                            return ::testing::AssertionFailure()
+                                   << "canvas pixel " << x << "," << y << " (cell "
+                                   << y / cellHeight + 1 << "," << x / cellWidth + 1
+                                   << ") at device pixel " << x0 + x * whole + dx << ","
+                                   << y0 + y * whole + dy;
+        return ::testing::AssertionSuccess();
+    }
+    constexpr int slack = 40;
+    const int x0 = int(std::ceil(left)), y0 = int(std::ceil(top));
+    const int x1 = int(std::floor(left + screenWidth * scale)),
+              y1 = int(std::floor(top + screenHeight * scale));
+    for (int Y = y0; Y < y1; ++Y)
+        for (int X = x0; X < x1; ++X) {
+            const double u = (X + 0.5 - left) / scale, v = (Y + 0.5 - top) / scale;
+            int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+            for (int y = int(std::floor(v - 0.5)) - 1; y <= int(std::floor(v - 0.5)) + 2; ++y)
+                for (int x = int(std::floor(u - 0.5)) - 1; x <= int(std::floor(u - 0.5)) + 2; ++x) {
+                    const Rgb c = canvasPixel(x, y);
+                    const int channels[3] = {c.red, c.green, c.blue};
+                    for (int i = 0; i < 3; ++i) {
+                        low[i] = std::min(low[i], channels[i]);
+                        high[i] = std::max(high[i], channels[i]);
+                    }
+                }
+            const Rgb shown = shot.at(X, Y);
+            const int channels[3] = {shown.red, shown.green, shown.blue};
+            for (int i = 0; i < 3; ++i)
+                if (channels[i] < low[i] - slack || channels[i] > high[i] + slack)
+                    return ::testing::AssertionFailure()
+                           << "device pixel " << X << "," << Y << " (cell "
+                           << int(v) / cellHeight + 1 << "," << int(u) / cellWidth + 1 << ") shows "
+                           << int(shown.red) << "," << int(shown.green) << "," << int(shown.blue)
+                           << ", no blend of the canvas pixels there";
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// In every window shape, phone or desktop, with and without a touch screen and less
+// motion, the whole 80 x 25 screen shows and nothing of the page covers any pixel of it:
+// the hint and Play stand beside it (below it, or at its side), or the screen makes room
+// for them. With nothing beside it, the screen is centred and each canvas pixel is the
+// same whole number of device pixels (the largest that fits), whatever the pixel ratio;
+// only a dense screen (a phone's, ratio 2 or more) where that would leave more than a
+// fifth of the room unused fills the room instead, smoothly scaled, as does a room
+// smaller than the canvas.
+TEST_P(WebPage, TheWholeScreenShowsInEveryWindowShapeWithNothingOverIt) {
+    const std::vector<std::uint8_t> picture = pictureCells(*builtSite() / "ZOVIVAV.DAT");
+    struct Shape {
+        int width, height;
+        double ratio;
+        bool fills;  // alone, the screen fills the room, smoothly scaled
+    };
+    const Shape shapes[] = {
+        {390, 844, 3, true},    {844, 390, 3, true},     {1280, 800, 1, false},
+        {360, 740, 2, false},   {800, 600, 1, false},    {800, 600, 1.25, false},
+        {800, 600, 1.5, false}, {800, 600, 1.75, false}, {800, 600, 2, false},
+        {800, 600, 3, false},   {1920, 1080, 1, false},  {500, 300, 1, true},
+    };
+    for (const Shape& shape : shapes)
+        for (const bool touch : {false, true})
+            for (const bool lessMotion : {false, true}) {
+                const std::string name = std::to_string(shape.width) + "x" +
+                                         std::to_string(shape.height) + "@" +
+                                         std::to_string(shape.ratio).substr(0, 4) +
+                                         (touch ? "-touch" : "") + (lessMotion ? "-still" : "");
+                SCOPED_TRACE(name);
+                TabSetup setup{shape.width, shape.height, shape.ratio, touch, false, false};
+                Tab& page = open({}, setup, lessMotion);
+                ASSERT_TRUE(
+                    waitFor([&] { return marked(lessMotion ? "oxu-still" : "oxu-first-frame"); },
+                            10s, 5ms));
+                ASSERT_EQ(bool(page.evaluate("navigator.maxTouchPoints > 0")), touch);
+                // What stands beside the screen: the hint while taps are keys, Play at rest.
+                const bool hintShown = touch && !lessMotion;
+                ASSERT_EQ(bool(page.evaluate("!document.getElementById('hint').hidden")),
+                          hintShown);
+                ASSERT_EQ(playOffered("Play"), lessMotion);
+
+                const Box box = canvasBox();
+                const double ratio = shape.ratio;
+                const int across = int(std::lround(shape.width * ratio));
+                const int down = int(std::lround(shape.height * ratio));
+                EXPECT_GE(box.left, 0);
+                EXPECT_GE(box.top, 0);
+                EXPECT_LE(box.right(), shape.width + 0.01);
+                EXPECT_LE(box.bottom(), shape.height + 0.01);
+                const bool smooth =
+                    page.evaluate("document.getElementById('screen').classList.contains('smooth')");
+                if (!hintShown && !lessMotion) {
+                    const double room =
+                        std::min(across / double(screenWidth), down / double(screenHeight));
+                    EXPECT_EQ(smooth, shape.fills);
+                    const double scale = shape.fills ? room : std::floor(room);
+                    EXPECT_NEAR(box.width * ratio, screenWidth * scale, shape.fills ? 1.0 : 0.5);
+                    EXPECT_NEAR(box.height * ratio, screenHeight * scale, shape.fills ? 1.0 : 0.5);
+                    EXPECT_NEAR(box.left * 2 + box.width, shape.width, 2 / ratio)
+                        << "centred across";
+                    EXPECT_NEAR(box.top * 2 + box.height, shape.height, 2 / ratio)
+                        << "centred down";
+                }
+                // What stands beside the screen lies in the window, off the screen.
+                for (const char* id : {"hint", "play"}) {
+                    if (page.evaluate("document.getElementById('" + std::string(id) + "').hidden"))
+                        continue;
+                    const Box control = boxOf(id);
+                    EXPECT_GE(control.left, 0) << id;
+                    EXPECT_GE(control.top, 0) << id;
+                    EXPECT_LE(control.right(), shape.width + 0.01) << id;
+                    EXPECT_LE(control.bottom(), shape.height + 0.01) << id;
+                    EXPECT_TRUE(control.right() <= box.left || control.left >= box.right() ||
+                                control.bottom() <= box.top || control.top >= box.bottom())
+                        << id << " lies over the screen";
+                }
+
+                // Every pixel of the screen, against the artwork. Row 21 shows the title as
+                // it moves, read from the canvas before and after the screenshot: the two
+                // readings agree when the screenshot holds that row.
+                std::optional<tools::RgbImage> shot;
+                std::optional<CanvasPixels> row21;
+                ASSERT_TRUE(waitFor(
+                    [&] {
+                        if (lessMotion) {
+                            shot = screenshot(name);
+                            return true;
+                        }
+                        const CanvasPixels before = readRows(page, {20});
+                        shot = screenshot(name);
+                        row21 = readRows(page, {20});
+                        return before.rgba == row21->rgba;
+                    },
+                    10s, 0ms));
+                ASSERT_EQ(shot->width(), across);
+                ASSERT_EQ(shot->height(), down);
+                EXPECT_TRUE(showsEveryPixel(*shot, box.left * ratio, box.top * ratio,
+                                            box.width * ratio / screenWidth, smooth,
+                                            artworkPixels(picture, row21)));
+            }
+}
+
+// Every way the program can fail to start is told on the page, with what to do, and a
+// way to try again where the connection, not the site, failed: the same words in
+// every engine, naming the file.
 TEST_P(WebPage, AFailureToStartIsToldOnThePage) {
     struct Case {
         const char* name;
         SiteFaults faults;
         bool fromFile;
         bool noWebAssembly;
-        std::vector<std::string> told;
+        std::string told;  // a pattern of the status line
+        bool again;        // Try again offered
     };
-    const std::string rebuild = "Build the site again (scripts/web)";
+    const std::string rebuild = "\nBuild the site again \\(scripts/web\\) or copy all five .*";
+    const std::string tryAgain =
+        "\nTry again; if it fails again, the server or the connection to "
+        "it is at fault\\.";
+    const std::string wasmKb =
+        std::to_string(std::lround(double(fs::file_size(*builtSite() / "oxu-intro.wasm")) / 1024));
+    const std::string scriptKb =
+        std::to_string(std::lround(double(fs::file_size(*builtSite() / "oxu-intro.js")) / 1024));
     const Case cases[] = {
         {"opened from a file",
          {},
          true,
          false,
-         {"cannot start from a file on this computer", "scripts/web", "static file server"}},
+         "The intro cannot start from a file on this computer.*\nServe the folder instead: "
+         "scripts/web, or any static file server .*",
+         false},
         {"no wasm on the server",
-         {{"oxu-intro.wasm"}, {}, {}, {}},
+         {.missing = {"oxu-intro.wasm"}},
          false,
          false,
-         {"oxu-intro.wasm could not be loaded: the server answered 404 Not Found.", rebuild}},
+         "oxu-intro\\.wasm could not be loaded: the server answered 404 Not Found\\." + rebuild,
+         false},
         {"the script not reached",
-         {{}, {"oxu-intro.js"}, {}, {}},
+         {.dropped = {"oxu-intro.js"}},
          false,
          false,
-         {"oxu-intro.js could not be loaded: the server did not answer.", rebuild}},
+         "oxu-intro\\.js could not be loaded: the server did not answer\\." + tryAgain,
+         true},
+        {"the wasm cut short",
+         {.cut = {"oxu-intro.wasm"}},
+         false,
+         false,
+         "oxu-intro\\.wasm was cut short: [0-9]+ of " + wasmKb +
+             " KB came, then the connection closed\\." + tryAgain,
+         true},
+        {"the script cut short",
+         {.cut = {"oxu-intro.js"}},
+         false,
+         false,
+         "oxu-intro\\.js was cut short: [0-9]+ of " + scriptKb +
+             " KB came, then the connection closed\\." + tryAgain,
+         true},
         {"a damaged wasm",
-         {{}, {}, {{"oxu-intro.wasm", "<html>not found</html>"}}, {}},
+         {.replaced = {{"oxu-intro.wasm", "<html>not found</html>"}}},
          false,
          false,
-         {"oxu-intro.wasm is damaged", rebuild}},
+         "oxu-intro\\.wasm is damaged: it is no WebAssembly module\\." + rebuild,
+         false},
         {"a damaged script",
-         {{}, {}, {{"oxu-intro.js", "var Module = {;"}}, {}},
+         {.replaced = {{"oxu-intro.js", "var Module = {;"}}},
          false,
          false,
-         {"oxu-intro.js is damaged: it does not run (SyntaxError", rebuild}},
+         "oxu-intro\\.js is damaged: it does not run \\(SyntaxError.*" + rebuild,
+         false},
         {"no WebAssembly in the browser",
          {},
          false,
          true,
-         {"This browser cannot run WebAssembly", "current browser"}},
+         "This browser cannot run WebAssembly, which the intro is made of\\.\nOpen the page in a "
+         "current browser, or turn WebAssembly on in this one\\.",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -706,12 +886,65 @@ TEST_P(WebPage, AFailureToStartIsToldOnThePage) {
         }
         ASSERT_TRUE(waitFor([&] { return marked("oxu-failed"); }, 10s, 10ms)) << statusLine();
         const std::string told = statusLine();
-        for (const std::string& part : c.told)
-            EXPECT_NE(told.find(part), std::string::npos) << told;
+        EXPECT_TRUE(std::regex_match(told, std::regex(c.told))) << told;
         EXPECT_TRUE(
             tab_->evaluate("!document.getElementById('status').hidden && "
                            "document.getElementById('screen').hidden"));
+        EXPECT_EQ(retryOffered(), c.again);
     }
+}
+
+// A file that stops coming (a server that takes the request and never answers, or stops
+// partway) is told after a while without a byte, naming it, with Try again, which loads
+// the page again.
+TEST_P(WebPage, AFileThatStopsComingIsToldAndTryAgainLoadsItAgain) {
+    struct Case {
+        const char* name;
+        SiteFaults faults;
+        std::string told;
+    };
+    const std::string wait = "\nTry again, or wait: it may yet come\\.";
+    const Case cases[] = {
+        {"the script never answered",
+         {.unanswered = {"oxu-intro.js"}, .firstRequestOnly = true},
+         "oxu-intro\\.js has stopped coming: the server took the request and has sent nothing "
+         "for 8 seconds\\." +
+             wait},
+        {"the wasm stalled partway",
+         {.stalled = {"oxu-intro.wasm"}, .firstRequestOnly = true},
+         "oxu-intro\\.wasm has stopped coming: [0-9]+ of [0-9]+ KB came, then nothing for 8 "
+         "seconds\\." +
+             wait},
+        {"the picture stalled partway",
+         {.stalled = {"ZOVIVAV.DAT"}, .firstRequestOnly = true},
+         "ZOVIVAV\\.DAT has stopped coming: [0-9]+ of 4 KB came, then nothing for 8 "
+         "seconds\\." +
+             wait},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.faults);
+        ASSERT_TRUE(waitFor([&] { return marked("oxu-stalled"); }, 15s, 50ms)) << statusLine();
+        EXPECT_TRUE(std::regex_match(statusLine(), std::regex(c.told))) << statusLine();
+        EXPECT_TRUE(retryOffered());
+        EXPECT_FALSE(marked("oxu-first-frame"));
+        tab_->evaluate("document.getElementById('retry').click()");
+        EXPECT_TRUE(waitFor([&] { return marked("oxu-first-frame"); }, 10s, 20ms))
+            << "Try again did not load the intro";
+    }
+}
+
+// With JavaScript off the page says that the intro needs it, and nothing else.
+TEST_P(WebPage, WithoutJavaScriptThePageSaysTheIntroNeedsIt) {
+    TabSetup setup;
+    setup.noScript = true;
+    Tab& page = open({}, setup);
+    const std::string shown = page.evaluate("document.body.innerText");
+    EXPECT_NE(shown.find("The intro needs JavaScript, which is off in this browser: turn it on"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("Loading"), std::string::npos) << shown;
+    EXPECT_EQ(server_->requests("oxu-intro.wasm"), 0) << "the page's script ran";
 }
 
 // While the files load, a line tells how far they have come.

@@ -3,7 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "platform/pc/AsciiCase.h"
 #include "platform/pc/BiosKeys.h"
+#include "platform/web/KeyModifiers.h"
 
 namespace oxu::platform::web {
 namespace {
@@ -13,7 +15,7 @@ using std::string_view_literals::operator""sv;
 // The character a key types on a US keyboard without Shift, by its code.
 std::optional<std::uint8_t> usCharacterOf(std::string_view code) {
     if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z')
-        return std::uint8_t(code[3] - 'A' + 'a');
+        return std::uint8_t(lowerAscii(code[3]));
     if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9')
         return std::uint8_t(code[5]);
     static constexpr std::array<std::pair<std::string_view, char>, 12> punctuation = {{
@@ -122,9 +124,20 @@ std::optional<BiosKey> biosKeyFor(const BrowserKey& key) {
     return codePointKey(int(*typed), {});
 }
 
+BrowserKey browserKeyOf(std::string_view code, std::string_view key, int modifierBits) {
+    return {code,
+            key,
+            (modifierBits & modifierbit::shift) != 0,
+            (modifierBits & modifierbit::ctrl) != 0,
+            (modifierBits & modifierbit::alt) != 0,
+            (modifierBits & modifierbit::altGraph) != 0,
+            (modifierBits & modifierbit::meta) != 0};
+}
+
 bool browserKeepsKey(const BrowserKey& key) {
-    return ((key.ctrl || key.alt) && !key.altGraph) || key.meta ||
-           functionKeyNumber(key.key).has_value();
+    if (((key.ctrl || key.alt) && !key.altGraph) || key.meta) return true;
+    if (key.key == "Escape") return false;
+    return !singleCharacter(key.key).has_value();
 }
 
 }  // namespace oxu::platform::web

@@ -10,9 +10,10 @@ extern "C" {
 // Installs the page's key handler and readies its canvas; once, before the first run.
 void oxu_page_start();
 
-// Copies the painted spans of an RGBA picture of `width` x `height` pixels to the
-// canvas: `spans` holds `count` triples of row, first and last column of 8 x 16 cells.
-void oxu_page_show(const std::uint8_t* rgba, int width, int height, const int* spans, int count);
+// Copies a rectangle of an RGBA picture of `width` x `height` pixels to the canvas: the
+// `across` x `down` pixels from (`left`, `top`).
+void oxu_page_show(const std::uint8_t* rgba, int width, int height, int left, int top, int across,
+                   int down);
 
 // The colour around the canvas, the display's border.
 void oxu_page_border(int red, int green, int blue);

@@ -17,13 +17,14 @@ bool readsAsText(std::uint8_t glyph) {
 
 // One byte a cell: the glyph where it reads as text and can be seen (its foreground
 // differs from its background), else a blank.
-void rowCells(const ScreenSnapshot& view, int row, std::string& out) {
+void rowCells(const ScreenSnapshot& view, int row, const std::bitset<128>& unseen,
+              std::string& out) {
     out.assign(std::size_t(view.columns), ' ');
     for (int column = 0; column < view.columns; ++column) {
         const TextCell* cell = view.cell(row, column);
         if (!cell) break;
         const CellColours colours = decodeAttribute(cell->attribute);
-        const bool seen = view.palette[colours.foreground] != view.palette[colours.background];
+        const bool seen = !unseen[std::size_t(colours.foreground) * 8 + colours.background];
         if (seen && readsAsText(cell->glyph)) out[std::size_t(column)] = char(cell->glyph);
     }
 }
@@ -95,10 +96,9 @@ void ScreenText::changeRow(Row& row, const std::string& cells, double seconds) {
             const std::string piece = readable(row.passage);
             row.passage.clear();
             // A marquee repeats its message: each passage is read once. Marks between
-            // passages count only once a passage of words was read.
-            const bool words = hasLetterOrDigit(piece);
-            if (!piece.empty() && (words || !row.read.empty()) && addNew(row.pieces, piece)) {
-                if (!row.read.empty()) row.read += ' ';
+            // passages are none.
+            if (hasLetterOrDigit(piece) && addNew(row.pieces, piece)) {
+                if (!row.read.empty()) row.read += '\n';
                 row.read += piece;
                 say(piece);
             }
@@ -108,46 +108,71 @@ void ScreenText::changeRow(Row& row, const std::string& cells, double seconds) {
         row.read.clear();
         row.pieces.clear();
     }
+    // A row that changes gives what it has read so far.
+    if (row.line != row.read) {
+        row.line = row.read;
+        linesChanged_ = true;
+    }
     row.cells = cells;
     row.changedAt = seconds;
     row.standing = false;
 }
 
-void ScreenText::look(const ScreenSnapshot& view, double seconds, bool settled) {
-    if (rows_.size() != std::size_t(view.rows)) rows_.assign(std::size_t(view.rows), Row{});
+void ScreenText::readRow(Row& row, const ScreenSnapshot& view, int r, double seconds) {
+    rowCells(view, r, unseen_, scratch_);
+    if (scratch_ == row.cells) return;
+    if (row.cells.size() == scratch_.size()) {
+        changeRow(row, scratch_, seconds);
+        return;
+    }
+    if (!row.line.empty()) linesChanged_ = true;
+    row = Row{};
+    row.cells = scratch_;
+    row.changedAt = seconds;
+    row.passage = std::string(trimmed(scratch_));
+}
+
+void ScreenText::look(const ScreenSnapshot& view, double seconds, bool settled,
+                      const Rows& changed) {
+    bool all = rows_.size() != std::size_t(view.rows);
+    if (all) {
+        rows_.assign(std::size_t(view.rows), Row{});
+        linesChanged_ = true;
+    }
+    UnseenPairs unseen;
+    for (std::size_t pair = 0; pair < unseen.size(); ++pair)
+        unseen[pair] = view.palette[pair / 8] == view.palette[pair % 8];
+    all |= unseen != unseen_;
+    unseen_ = unseen;
     for (int r = 0; r < view.rows; ++r) {
         Row& row = rows_[std::size_t(r)];
-        rowCells(view, r, scratch_);
-        const std::string& cells = scratch_;
-        if (cells != row.cells) {
-            if (row.cells.size() == cells.size()) {
-                changeRow(row, cells, seconds);
-            } else {
-                row = Row{};
-                row.cells = cells;
-                row.changedAt = seconds;
-                row.passage = std::string(trimmed(cells));
-            }
-        }
+        if (all || r >= int(changed.size()) || changed[std::size_t(r)])
+            readRow(row, view, r, seconds);
         if (!row.standing && (settled || seconds - row.changedAt >= standingSeconds)) {
             row.standing = true;
             // A scrolling row has been read passage by passage.
-            if (row.read.empty()) say(readable(row.cells));
+            if (row.read.empty()) {
+                row.line = readable(row.cells);
+                linesChanged_ |= !row.line.empty();
+                say(row.line);
+            }
         }
     }
+    updateText();
 }
 
-std::string ScreenText::text() const {
+void ScreenText::updateText() {
+    if (!linesChanged_) return;
+    linesChanged_ = false;
     std::string out;
     for (const Row& row : rows_) {
-        const std::string line = !row.read.empty() ? row.read
-                                 : row.standing    ? readable(row.cells)
-                                                   : std::string();
-        if (line.empty()) continue;
+        if (row.line.empty()) continue;
         if (!out.empty()) out += '\n';
-        out += line;
+        out += row.line;
     }
-    return out;
+    if (out == text_) return;
+    text_ = std::move(out);
+    ++textChanges_;
 }
 
 bool ScreenText::allStanding() const {

@@ -5,10 +5,13 @@
 // A row's text counts once it has stood unchanged for a moment (a title that holds, the
 // credits, an error report), or as soon as the program waits for a key or has ended.
 // Text that scrolls through a row one column at a time (a marquee) is read back as it
-// scrolled, passage by passage: a passage ends at a gap of two or more blanks, and each
-// passage is news once.
+// scrolled, passage by passage, one passage a line: a passage ends at a gap of two or
+// more blanks, each passage is news once, and marks between passages (a lone dash) are
+// no passage.
 #pragma once
 
+#include <bitset>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,14 +24,23 @@ class ScreenText {
   public:
     // How long a row's text must stand before it counts.
     static constexpr double standingSeconds = 0.5;
+    // The rows a look reads again (text modes have up to 50).
+    using Rows = std::bitset<64>;
 
-    // Looks at the screen as it shows at `seconds` (of a clock that only goes forward).
+    // Looks at the screen as it shows at `seconds` (of a clock that only goes forward),
+    // reading again the `changed` rows, whose cells may differ from the last look (all
+    // of them when the screen's size or which colours can be seen has changed).
     // `settled`: the program waits for a key or has ended, so what shows now stands.
-    void look(const ScreenSnapshot& view, double seconds, bool settled);
+    void look(const ScreenSnapshot& view, double seconds, bool settled,
+              const Rows& changed = Rows().set());
 
     // The screen's text as it stands: one line for each row with text, top to bottom,
-    // blanks run together; a scrolling row gives its passages read so far. UTF-8.
-    std::string text() const;
+    // blanks run together; a scrolling row gives its passages read so far, one a line.
+    // UTF-8.
+    const std::string& text() const { return text_; }
+    // Counts the changes of text(): it differs from the last time only when this has
+    // moved on.
+    std::uint64_t textChanges() const { return textChanges_; }
 
     // What has come to count since the last call, oldest first: each text once a run.
     std::vector<std::string> takeNews();
@@ -46,15 +58,26 @@ class ScreenText {
         double changedAt = 0;  // when `cells` last changed
         bool standing = false;
         std::string passage;              // what scrolled in since the last passage ended
-        std::string read;                 // the passages that ended, blanks run together
+        std::string read;                 // the passages that ended, one a line
         std::vector<std::string> pieces;  // the passages in `read`
+        std::string line;                 // what the row gives the screen's text
     };
+    // Which pairs of foreground and background index show alike in a palette: a glyph
+    // in such a pair cannot be seen.
+    using UnseenPairs = std::bitset<128>;
 
+    void readRow(Row& row, const ScreenSnapshot& view, int r, double seconds);
     void changeRow(Row& row, const std::string& cells, double seconds);
     void say(const std::string& line);
+    // Rebuilds text() when a row's line has changed.
+    void updateText();
 
     std::vector<Row> rows_;
+    UnseenPairs unseen_;
     std::string scratch_;  // a row's cells as they are now
+    std::string text_;
+    std::uint64_t textChanges_ = 0;
+    bool linesChanged_ = false;
     std::vector<std::string> said_;
     std::vector<std::string> news_;
 };

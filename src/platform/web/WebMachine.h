@@ -1,25 +1,26 @@
-// The PC's host in a web page: the PC's VGA text display painted on the page's canvas, the
-// browser's key events as the keyboard, the local time of day in hundredths (as the
-// terminal machine reads it), and the site's files in the in-memory file system.
+// The PC's host in a web page: the PC's VGA text display, its dots as the rasteriser draws
+// them, painted on the page's canvas; the browser's key events as the keyboard, the local
+// time of day in hundredths (as the terminal machine reads it), and the site's files in
+// the in-memory file system.
 //
 // The program runs as it does on the other machines, busy-waiting included: each wait
 // sleeps, giving the browser its turn, until the reading that ends it, the next change
-// of a blink or the next key. The canvas is painted when the program waits.
+// of a blink or the next key. The canvas is painted when the program waits: the cells
+// whose dots or colours changed, in one copy to the page.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/pc/Pc.h"
 #include "platform/pc/PcHost.h"
 #include "platform/pc/VgaBlink.h"
+#include "platform/pc/VgaRaster.h"
 #include "platform/posix/LocalClock.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/web/BrowserKeys.h"
 #include "platform/web/ScreenText.h"
-#include "platform/web/TextCanvas.h"
 
 namespace oxu::platform::web {
 
@@ -61,35 +62,39 @@ class WebMachine : private PcHost {
     DeviceInfo deviceInfo(StdHandle) override { return {}; }  // both handles the console
     ReadResult readStandardInput(std::span<std::uint8_t>) override { return {}; }
     void writeStandardOutput(std::uint8_t) override {}
-    void displayChanged(const DisplayChange&) override { dirty_ = textDirty_ = true; }
+    void displayChanged(const DisplayChange& change) override;
 
-    // Paints what changed on the display since the last time.
-    void present();
+    // Paints what changed on the display since the last time, as it shows at `now`
+    // (the display's seconds).
+    void present(double now);
     // Hands the page the screen's text and its news. `settled`: the display will not
     // change until a key comes or another run is asked for.
-    void readText(bool settled);
+    void readText(double now, bool settled);
     // Shows the display, the keys left to the browser, until another run is asked for.
     void waitForPlay();
     // One wait for what only the visitor gives, a key or Play, waking for the blink.
     void waitForVisitor();
-    // Milliseconds until the blinking display next changes, if anything on it blinks.
-    std::optional<double> untilBlinkChange() const;
+    // Milliseconds from `now` until the blinking display next changes, if anything on it
+    // blinks.
+    std::optional<double> untilBlinkChange(double now) const;
     double displaySeconds() const;
 
     static WebMachine* current_;
     Pc pc_;
-    TextCanvas canvas_;
+    VgaRaster raster_;
+    std::vector<std::uint8_t> rgba_;  // the canvas's pixels, four bytes a dot
     PosixFiles files_;
     double startMilliseconds_;
-    bool dirty_ = true;
-    bool textDirty_ = true;  // the display changed since the screen's text was read
-    bool blinks_ = false;    // the cursor shows or a cell blinks, at the last paint
+    ScreenSnapshot screen_;         // the display as last looked at
+    bool dirty_ = true;             // the display changed since screen_ was taken
+    bool blinks_ = false;           // the picture changes with the blink's phase
+    bool textDirty_ = true;         // the display changed since the screen's text was read
+    ScreenText::Rows changedRows_;  // the rows whose cells changed since then
     bool ended_ = false;
     std::optional<BlinkPhase> shownPhase_;
     std::optional<Rgb> shownBorder_;
-    std::vector<int> spanTriples_;
     ScreenText text_;
-    std::string shownText_;
+    std::uint64_t shownTextChanges_ = 0;
     LocalClock clock_;
 };
 
