@@ -2,17 +2,29 @@
 
 #include <algorithm>
 
+#include "platform/Cp437Glyphs.h"
 #include "platform/terminal/TerminalSequences.h"
 
 namespace oxu::platform::terminal {
 
 TerminalSession::TerminalSession(const TerminalCaps& caps)
     : caps_(caps), renderer_(caps.renderer, caps.columns, caps.rows) {
+    if (caps.pixels.protocol != PixelProtocol::None)
+        pixels_.emplace(caps.pixels, caps.columns, caps.rows, cp437Glyphs);
     prepareInterruptedEnd();
 }
 
 void TerminalSession::prepareInterruptedEnd() {
     interruptedEnd_.clear();
+    if (pixels_) {
+        // A write cut short may have left a sixel image or a kitty command unfinished:
+        // the string terminator ends it, then the images go. The text area is cleared,
+        // the cursor at its top.
+        interruptedEnd_ = vt::stringTerminator;
+        if (caps_.renderer.synchronizedOutput) interruptedEnd_ += vt::synchronizedEnd;
+        interruptedEnd_ += pixels_->end() + closing(false) + windowGiveBack();
+        return;
+    }
     if (caps_.renderer.synchronizedOutput) interruptedEnd_ = vt::synchronizedEnd;
     interruptedEnd_ += closing(false) + belowPicture() + windowGiveBack();
 }
@@ -30,11 +42,13 @@ std::string TerminalSession::probeGiveBack(const TerminalDescription& descriptio
 std::string TerminalSession::start() const {
     std::string s(vt::autowrapOff);
     if (caps_.kittyKeyboard) s += vt::kittyKeysPush;
+    if (pixels_) s += vt::cursorHide;
     return s;
 }
 
 std::string TerminalSession::resume() {
     renderer_.invalidate();
+    if (pixels_) pixels_->invalidate();
     std::string s = start();
     if (const auto& grown = caps_.windowResize)
         s += vt::windowResize(grown->to.columns, grown->to.rows);
@@ -43,18 +57,30 @@ std::string TerminalSession::resume() {
 
 void TerminalSession::resize(int columns, int rows) {
     renderer_.resize(columns, rows);
+    if (pixels_) pixels_->resize(columns, rows);
     caps_.columns = columns;
     caps_.rows = rows;
     prepareInterruptedEnd();
 }
 
 std::string TerminalSession::update(const ScreenSnapshot& screen) {
-    return renderer_.update(screen);
+    if (!pixels_) return renderer_.update(screen);
+    std::string bytes = pixels_->update(screen);
+    if (caps_.renderer.synchronizedOutput && !bytes.empty())
+        bytes = std::string(vt::synchronizedBegin) + bytes + std::string(vt::synchronizedEnd);
+    return bytes;
 }
 
 std::string TerminalSession::end(const ScreenSnapshot* screen) {
     std::string out;
     bool onFreshLine = false;
+    if (pixels_) {
+        // The images go and the text area is cleared (the cursor at its top): the last
+        // screen is handed back as text, from nothing known.
+        out = pixels_->end();
+        renderer_.invalidate();
+        onFreshLine = !screen;
+    }
     if (screen) {
         out = renderer_.handBack(*screen);
         onFreshLine =

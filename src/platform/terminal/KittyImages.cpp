@@ -1,0 +1,206 @@
+#include "platform/terminal/KittyImages.h"
+
+#include <zlib.h>
+
+#include <charconv>
+
+namespace oxu::platform::terminal {
+namespace {
+
+// The most base64 a command of the protocol carries.
+constexpr std::size_t largestPayload = 4096;
+constexpr std::string_view commandStart = "\x1b_G";
+constexpr std::string_view commandEnd = "\x1b\\";
+
+void appendNumber(std::string& s, int n) {
+    char buf[12];
+    s.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
+}
+
+// ",key=value", after a command's action.
+void key(std::string& s, char name, int value) {
+    s += ',';
+    s += name;
+    s += '=';
+    appendNumber(s, value);
+}
+
+}  // namespace
+
+void appendBase64(std::span<const std::uint8_t> bytes, std::string& out) {
+    static constexpr char digits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t v =
+            std::uint32_t(bytes[i]) << 16 | std::uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
+        out += digits[v >> 18];
+        out += digits[v >> 12 & 63];
+        out += digits[v >> 6 & 63];
+        out += digits[v & 63];
+    }
+    if (i < bytes.size()) {
+        const bool two = i + 1 < bytes.size();
+        const std::uint32_t v =
+            std::uint32_t(bytes[i]) << 16 | (two ? std::uint32_t(bytes[i + 1]) << 8 : 0);
+        out += digits[v >> 18];
+        out += digits[v >> 12 & 63];
+        out += two ? digits[v >> 6 & 63] : '=';
+        out += '=';
+    }
+}
+
+void KittyImages::rgbaOf(const PixelCanvas& canvas, const DotRectangle& r,
+                         const KittyColours& colours) {
+    std::array<std::uint32_t, pictureColours> packed{};
+    for (std::size_t c = 0; c < packed.size(); ++c) {
+        const Rgb rgb = colours.colours[c];
+        packed[c] = int(c) == colours.transparent
+                        ? 0
+                        : std::uint32_t(rgb.red) | std::uint32_t(rgb.green) << 8 |
+                              std::uint32_t(rgb.blue) << 16 | 0xFF00'0000u;
+    }
+    rgba_.resize(std::size_t(r.width) * std::size_t(r.height) * 4);
+    std::uint8_t* to = rgba_.data();
+    for (int y = r.top; y < r.top + r.height; ++y) {
+        const std::uint8_t* row = canvas.row(y) + r.left;
+        for (int x = 0; x < r.width; ++x) {
+            const std::uint32_t v = packed[row[x]];
+            to[0] = std::uint8_t(v);
+            to[1] = std::uint8_t(v >> 8);
+            to[2] = std::uint8_t(v >> 16);
+            to[3] = std::uint8_t(v >> 24);
+            to += 4;
+        }
+    }
+}
+
+void KittyImages::encode() {
+    uLongf size = compressBound(uLong(rgba_.size()));
+    compressed_.resize(size);
+    // The best compression for the small edits of every frame, a fast one for whole
+    // images, whose flat areas compress well either way.
+    const int level = rgba_.size() <= 256 * 1024 ? Z_BEST_COMPRESSION : 1;
+    if (compress2(compressed_.data(), &size, rgba_.data(), uLong(rgba_.size()), level) != Z_OK)
+        size = 0;
+    compressed_.resize(size);
+    encoded_.clear();
+    appendBase64(compressed_, encoded_);
+}
+
+void KittyImages::transmit(int id, const PixelCanvas& canvas, const KittyColours& colours, int z,
+                           std::string& out) {
+    if (canvas.width() == 0 || canvas.height() == 0) return;
+    rgbaOf(canvas, {0, 0, canvas.width(), canvas.height()}, colours);
+    encode();
+    std::string head(commandStart);
+    head += "a=T,f=32,o=z";
+    key(head, 's', canvas.width());
+    key(head, 'v', canvas.height());
+    key(head, 'i', id);
+    key(head, 'p', 1);
+    key(head, 'q', 2);
+    key(head, 'C', 1);
+    key(head, 'z', z);
+    // In chunks: the first with the keys, each but the last marked "more".
+    for (std::size_t at = 0; at < encoded_.size() || at == 0; at += largestPayload) {
+        const bool more = at + largestPayload < encoded_.size();
+        out += at == 0 ? head : std::string(commandStart) + "q=2";
+        out += more ? ",m=1;" : ",m=0;";
+        out.append(encoded_, at, largestPayload);
+        out += commandEnd;
+    }
+    // The second frame, made from the first and never shown (no gap), for the moves; the
+    // animation stopped, so that the terminal does not play the two.
+    out += commandStart;
+    out += "a=f";
+    key(out, 'i', id);
+    out += ",c=1,z=-1,x=0,y=0,s=1,v=1,f=32,q=2;AAAAAA==";
+    out += commandEnd;
+    out += commandStart;
+    out += "a=a";
+    key(out, 'i', id);
+    out += ",s=1,q=2";
+    out += commandEnd;
+}
+
+void KittyImages::edit(int id, const PixelCanvas& canvas, const DotRectangle& r,
+                       const KittyColours& colours, std::string& out) {
+    if (r.width <= 0 || r.height <= 0) return;
+    editRows(id, canvas, r, colours, out);
+}
+
+void KittyImages::editRows(int id, const PixelCanvas& canvas, const DotRectangle& r,
+                           const KittyColours& colours, std::string& out) {
+    rgbaOf(canvas, r, colours);
+    encode();
+    if (encoded_.size() > largestPayload && r.height > 1) {
+        // Too large for one command: the rows in two halves.
+        const int half = r.height / 2;
+        editRows(id, canvas, {r.left, r.top, r.width, half}, colours, out);
+        editRows(id, canvas, {r.left, r.top + half, r.width, r.height - half}, colours, out);
+        return;
+    }
+    if (encoded_.size() > largestPayload) {
+        // One row too large: its pixels in two halves.
+        const int half = r.width / 2;
+        editRows(id, canvas, {r.left, r.top, half, 1}, colours, out);
+        editRows(id, canvas, {r.left + half, r.top, r.width - half, 1}, colours, out);
+        return;
+    }
+    out += commandStart;
+    out += "a=f";
+    key(out, 'i', id);
+    key(out, 'r', 1);
+    key(out, 'x', r.left);
+    key(out, 'y', r.top);
+    key(out, 's', r.width);
+    key(out, 'v', r.height);
+    out += ",X=1,f=32,o=z,q=2;";
+    out += encoded_;
+    out += commandEnd;
+}
+
+void KittyImages::move(int id, const DotRectangle& from, int toLeft, int toTop, std::string& out) {
+    if (from.width <= 0 || from.height <= 0) return;
+    // Frame 1 to frame 2 where it stands, then back to frame 1 where it goes.
+    for (const bool back : {false, true}) {
+        out += commandStart;
+        out += "a=c";
+        key(out, 'i', id);
+        key(out, 'r', back ? 2 : 1);
+        key(out, 'c', back ? 1 : 2);
+        key(out, 'x', back ? toLeft : from.left);
+        key(out, 'y', back ? toTop : from.top);
+        key(out, 'X', from.left);
+        key(out, 'Y', from.top);
+        key(out, 'w', from.width);
+        key(out, 'h', from.height);
+        out += ",C=1,q=2";
+        out += commandEnd;
+    }
+}
+
+void KittyImages::solid(int id, Rgb colour, int columns, int rows, int z, std::string& out) {
+    out += commandStart;
+    out += "a=T,f=24,s=1,v=1";
+    key(out, 'i', id);
+    key(out, 'p', 1);
+    key(out, 'c', columns);
+    key(out, 'r', rows);
+    key(out, 'z', z);
+    out += ",C=1,q=2;";
+    const std::uint8_t rgb[] = {colour.red, colour.green, colour.blue};
+    appendBase64(rgb, out);
+    out += commandEnd;
+}
+
+void KittyImages::remove(int id, std::string& out) {
+    out += commandStart;
+    out += "a=d,d=I";
+    key(out, 'i', id);
+    out += ",q=2";
+    out += commandEnd;
+}
+
+}  // namespace oxu::platform::terminal
