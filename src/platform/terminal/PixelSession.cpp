@@ -23,12 +23,15 @@ void appendNumber(std::string& s, int n) {
     s.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
 }
 
-// A rectangle widened left and up to the top left of its first cell, where a sixel
-// image can start.
+// A rectangle widened to the whole cells it touches: a sixel image starts at a cell's top
+// left, and a terminal that keeps images by cells (mlterm) takes each cell an image
+// touches from it whole.
 DotRectangle alignedToCells(const DotRectangle& r, PixelSize cell) {
     const int left = r.left / cell.width * cell.width;
     const int top = r.top / cell.height * cell.height;
-    return {left, top, r.left + r.width - left, r.top + r.height - top};
+    const int right = (r.left + r.width + cell.width - 1) / cell.width * cell.width;
+    const int bottom = (r.top + r.height + cell.height - 1) / cell.height * cell.height;
+    return {left, top, right - left, bottom - top};
 }
 
 // The cells `first` to `end` (exclusive) of the run's row, as dots.
