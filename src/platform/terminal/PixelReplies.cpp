@@ -47,9 +47,10 @@ std::optional<PixelSize> sizeWithin(int width, int height, int largest) {
 
 // XTSMGRAPHICS: "? item ; status ; value..." (status 0: success).
 bool sortGraphicsAttributes(std::string_view parameters, PixelReplies& r) {
-    if (!parameters.starts_with('?')) return false;
+    // Any reply of this shape is one, its numbers bounded or not.
+    if (!parameters.starts_with("?1;") && !parameters.starts_with("?2;")) return false;
     const auto p = readParameters(parameters.substr(1));
-    if (!p || p->count < 2 || (p->values[0] != 1 && p->values[0] != 2)) return false;
+    if (!p || p->count < 2) return true;
     if (p->values[1] != 0) return true;  // the terminal knows the question, but not the item
     if (p->values[0] == 1 && p->count == 3) {
         if (p->values[2] >= 1) r.colourRegisters = p->values[2];
@@ -61,8 +62,9 @@ bool sortGraphicsAttributes(std::string_view parameters, PixelReplies& r) {
 
 // XTWINOPS: "4 ; height ; width" (the text area), "6 ; height ; width" (a cell).
 bool sortWindowReport(std::string_view parameters, PixelReplies& r) {
+    if (!parameters.starts_with("4;") && !parameters.starts_with("6;")) return false;
     const auto p = readParameters(parameters);
-    if (!p || p->count != 3 || (p->values[0] != 4 && p->values[0] != 6)) return false;
+    if (!p || p->count != 3) return true;
     if (p->values[0] == 4) {
         r.textArea = sizeWithin(p->values[2], p->values[1], largestPixelSide);
     } else {
