@@ -17,6 +17,8 @@ constexpr int farthestMove = 4;
 // five rows below its pixels, and a terminal (Konsole) moves its cursor to the row below
 // the one where the image ends, and scrolls if that is the last.
 constexpr int sixelBandSlack = 6;
+// Sixel images of the same rows this many cells apart or closer go as one.
+constexpr int joinedGap = 2;
 
 void appendNumber(std::string& s, int n) {
     char buf[12];
@@ -229,11 +231,41 @@ void PixelSession::updateKitty(const ScreenSnapshot& screen, const RasterChanges
 
 void PixelSession::updateSixel(const ScreenSnapshot& screen, const RasterChanges& changes) {
     if (changes.changed.empty()) return;
-    const CanvasColours colours = canvasColours(screen);
+    // The changed runs as whole cells of the terminal, those side by side on the same
+    // rows (or with a gap of a cell or two, which costs less than an image's start)
+    // joined, then those of the same columns one below the other: fewer images.
+    images_.clear();
+    const PixelSize cell = canvas_.fit().cell;
     for (const DotRectangle& run : changes.changed) {
         const DotRectangle painted = canvas_.paint(raster_, run);
         if (painted.width == 0) continue;
-        const DotRectangle image = alignedToCells(painted, canvas_.fit().cell);
+        const DotRectangle r = alignedToCells(painted, cell);
+        if (!images_.empty()) {
+            DotRectangle& last = images_.back();
+            const int gap = r.left - (last.left + last.width);
+            if (last.top == r.top && last.height == r.height && gap >= 0 &&
+                gap <= joinedGap * cell.width) {
+                last.width = r.left + r.width - last.left;
+                continue;
+            }
+        }
+        images_.push_back(r);
+    }
+    std::vector<DotRectangle> stacked;
+    for (const DotRectangle& r : images_) {
+        bool joined = false;
+        for (DotRectangle& above : stacked) {
+            if (above.left == r.left && above.width == r.width &&
+                above.top + above.height == r.top) {
+                above.height += r.height;
+                joined = true;
+                break;
+            }
+        }
+        if (!joined) stacked.push_back(r);
+    }
+    const CanvasColours colours = canvasColours(screen);
+    for (const DotRectangle& image : stacked) {
         cursorToPixel(image.left, image.top);
         sixel_.encode(canvas_, image, colours, out_);
     }

@@ -77,6 +77,7 @@ class PixelSession {
     int layered_ = -1;  // kitty: the register the layer beneath shows (-1: none yet)
     // kitty: the raster's dots as the terminal shows them, for the moves.
     std::vector<std::uint8_t> shown_;
+    std::vector<DotRectangle> images_;  // sixel: the update's images
     std::string out_;
 };
 
