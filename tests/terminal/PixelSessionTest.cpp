@@ -108,6 +108,8 @@ const Geometry geometries[] = {
     {"kitty_twice", PixelProtocol::Kitty, 170, 52, {9, 16}, 2, 45, 16},
     // The last row is the sixel's no more: 26 rows of 16 leave 410 pixels.
     {"sixel_80x27_of_9x16", PixelProtocol::Sixel, 80, 27, {9, 16}, 1, 0, 5},
+    // 25 rows of 17: the picture keeps off the last row by 17 pixels.
+    {"sixel_80x25_of_9x17", PixelProtocol::Sixel, 80, 25, {9, 17}, 1, 0, 1},
     {"sixel_twice_off_cells", PixelProtocol::Sixel, 150, 50, {10, 19}, 2, 30, 62},
 };
 
