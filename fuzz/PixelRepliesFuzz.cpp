@@ -37,17 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const PixelReplies replies = parseReplies(bytes, true).pixels;
     if (!within(replies.textArea, largestPixelSide) ||
-        !within(replies.sixelGeometry, largestPixelSide) ||
-        !within(replies.cell, largestCellSide))
+        !within(replies.sixelGeometry, largestPixelSide) || !within(replies.cell, largestCellSide))
         fail("a size beyond its bounds");
-    if (replies.colourRegisters && (*replies.colourRegisters < 1 || *replies.colourRegisters > 0xFFFF))
+    if (replies.colourRegisters &&
+        (*replies.colourRegisters < 1 || *replies.colourRegisters > 0xFFFF))
         fail("colour registers beyond bounds");
     static const oxu::platform::ScreenSnapshot screen = [] {
         oxu::platform::ScreenSnapshot s;
         s.cells.assign(80 * 25, {0xDB, 0x1E});
         return s;
     }();
-    for (const PixelSetting setting : {PixelSetting::Auto, PixelSetting::Kitty, PixelSetting::Sixel}) {
+    for (const PixelSetting setting :
+         {PixelSetting::Auto, PixelSetting::Kitty, PixelSetting::Sixel}) {
         // A window as large as a terminal may claim, and a small one.
         for (const PixelFacts facts : {PixelFacts{setting, false, 65535, 65535, {32768, 32768}},
                                        PixelFacts{setting, false, 3, 2, {}}}) {
