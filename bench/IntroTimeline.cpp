@@ -57,23 +57,24 @@ Timeline simulatedRun(const std::vector<std::uint8_t>& picture, std::int64_t sta
     config.clockGrain = oxu::simulation::ClockGrain::Hundredths;
     config.startHundredths = startHundredths;
     config.timeLimit = 120;
-    oxu::simulation::SimulatedPc pc(config);
-    pc.addFile(pc.joinPath(pc.currentDirectory(pc.currentDrive()),
-                           std::string(oxu::intro::pictureFileName)),
-               picture);
-    pc.typeKey(100.0, {0x1B, 0x01});  // Esc, during the second pass
-    oxu::frame::runProgram(pc, &oxu::intro::IntroSequence);
+    oxu::simulation::SimulatedPc machine(config);
+    machine.addFile(
+        machine.pc().joinPath(machine.pc().currentDirectory(machine.pc().currentDrive()),
+                              std::string(oxu::intro::pictureFileName)),
+        picture);
+    machine.typeKey(100.0, {0x1B, 0x01});  // Esc, during the second pass
+    oxu::frame::runProgram(machine.pc(), &oxu::intro::IntroSequence);
     std::vector<double> frames;
-    for (const auto& e : pc.record().eventsOf(oxu::platform::DisplayChangeKind::Palette))
+    for (const auto& e : machine.record().eventsOf(oxu::platform::DisplayChangeKind::Palette))
         if (e.reg == 1) frames.push_back(e.time);
     Timeline t;
     if (frames.size() <= std::size_t(framesPerPass)) return t;
     t.marquee = frames.front();
     t.pass = frames[framesPerPass] - frames.front();
     double sweepStart = 0, credits = 0;
-    for (const auto& s : pc.record().rowHistory(animationRow))
+    for (const auto& s : machine.record().rowHistory(animationRow))
         if (s.start > frames.back() && sweepStart == 0) sweepStart = s.start;
-    for (const auto& s : pc.record().rowHistory(1))
+    for (const auto& s : machine.record().rowHistory(1))
         if (credits == 0 && s.text(1, 10) == "artwork by") credits = s.start;
     t.sweep = credits - sweepStart;
     return t;

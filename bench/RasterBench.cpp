@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Cp437Glyphs.h"
-#include "platform/VgaRaster.h"
+#include "platform/pc/Cp437Glyphs.h"
+#include "platform/pc/VgaRaster.h"
 
 namespace {
 

@@ -13,17 +13,17 @@
 
 namespace {
 
-using oxu::platform::EmulatedPc;
+using oxu::platform::Pc;
 
 constexpr std::uint32_t colourTextStart = 0xB8000;
 constexpr std::uint32_t colourTextEnd = 0xC0000;
 
 // Display memory B0000h-BFFFFh followed by the BIOS data area.
-std::vector<std::uint8_t> memoryOf(oxu::simulation::SimulatedPc& pc) {
-    std::vector<std::uint8_t> all(EmulatedPc::displayMemorySize + EmulatedPc::biosDataSize);
-    for (std::uint32_t i = 0; i < EmulatedPc::displayMemorySize; ++i)
-        all[i] = pc.displayByte(EmulatedPc::displayMemoryStart + i);
-    pc.readMemory({0x40, 0}, std::span(all).subspan(EmulatedPc::displayMemorySize));
+std::vector<std::uint8_t> memoryOf(oxu::simulation::SimulatedPc& machine) {
+    std::vector<std::uint8_t> all(Pc::displayMemorySize + Pc::biosDataSize);
+    for (std::uint32_t i = 0; i < Pc::displayMemorySize; ++i)
+        all[i] = machine.pc().displayByte(Pc::displayMemoryStart + i);
+    machine.pc().readMemory({0x40, 0}, std::span(all).subspan(Pc::displayMemorySize));
     return all;
 }
 
@@ -36,12 +36,12 @@ std::vector<std::uint8_t> memoryOf(oxu::simulation::SimulatedPc& pc) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::uint8_t> file(data, data + size);
-    oxu::simulation::SimulatedPc pc;
-    oxu::console::Console console(pc);
+    oxu::simulation::SimulatedPc machine;
+    oxu::console::Console console(machine.pc());
     console.screen().probeDisplay();
     console.clearScreen();
-    pc.addFile("C:\\OXU\\ZOVIVAV.DAT", file);
-    std::vector<std::uint8_t> model = memoryOf(pc);
+    machine.addFile("C:\\OXU\\ZOVIVAV.DAT", file);
+    std::vector<std::uint8_t> model = memoryOf(machine);
 
     bool failed = false;
     try {
@@ -58,11 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t k = 0; k < std::min(length, size - 7); ++k) {
             const std::uint32_t linear = target + std::uint32_t(k);
             if (linear >= colourTextStart && linear < colourTextEnd)
-                model[linear - EmulatedPc::displayMemoryStart] = file[7 + k];
+                model[linear - Pc::displayMemoryStart] = file[7 + k];
         }
     }
-    if (memoryOf(pc) != model) fail("memory beyond the bytes' places changed");
-    if (pc.openFiles() != 0) fail("a file stays open");
+    if (memoryOf(machine) != model) fail("memory beyond the bytes' places changed");
+    if (machine.openFiles() != 0) fail("a file stays open");
     const auto& screen = console.screen();
     if (screen.cursorRow() != 1 || screen.cursorColumn() != 1 || screen.foreground() != 7)
         fail("the console's cursor or colour changed");

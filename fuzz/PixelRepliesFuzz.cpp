@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/Cp437Glyphs.h"
+#include "platform/pc/Cp437Glyphs.h"
 #include "platform/terminal/PixelSession.h"
 #include "platform/terminal/TerminalCaps.h"
 

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         // The machine's end restores the terminal, however the run below ends, before
         // the handlers below run; a start that fails restores what it had changed.
         const auto machine = TerminalMachine::open();
-        exitCode = oxu::frame::runProgram(*machine, oxu::intro::IntroSequence);
+        exitCode = oxu::frame::runProgram(machine->pc(), oxu::intro::IntroSequence);
         notices = machine->endNotices(exitCode == oxu::exitcode::success);
     } catch (const TerminalClosed& closed) {
         endingSignal = closed.signalNumber();

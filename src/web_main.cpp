@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/ScreenPicture.h"
+#include "fatal/ExitCode.h"
 #include "frame/Program.h"
 #include "intro/IntroSequence.h"
 #include "platform/web/BrowserPage.h"
@@ -29,8 +30,8 @@ void showArtwork(const char* name) {
                 file.data(), oxu::console::pictureHeaderSize));
         const std::span<const std::uint8_t> bytes =
             std::span(file).subspan(oxu::console::pictureHeaderSize);
-        machine.writeMemory(header.target,
-                            bytes.first(std::min<std::size_t>(bytes.size(), header.length)));
+        machine.pc().writeMemory(header.target,
+                                 bytes.first(std::min<std::size_t>(bytes.size(), header.length)));
     }
     machine.showStill();
 }
@@ -47,9 +48,9 @@ int main() {
         // Each run finds the files as the site has them now.
         oxu_page_fetch_files();
         oxu::platform::web::WebMachine machine;
-        int exitCode = oxu::frame::exitcode::failure;
+        int exitCode = oxu::exitcode::failure;
         try {
-            exitCode = oxu::frame::runProgram(machine, oxu::intro::IntroSequence);
+            exitCode = oxu::frame::runProgram(machine.pc(), oxu::intro::IntroSequence);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "oxu-intro: %s\n", error.what());
         }

@@ -94,8 +94,6 @@ Hundredths forEachAnimationFrame(const RecordedRun& run, const Cp437Font& font, 
     for (std::size_t i = 0; i < screens.size(); ++i) {
         const RecordedScreen& recorded = screens[i];
         const bool last = i + 1 == screens.size();
-        // A screen replaced at the same moment was never seen.
-        if (!last && screens[i + 1].time <= recorded.time) continue;
         end = last ? Hundredths{recorded.time.count + hold.count} : screens[i + 1].time;
         ScreenSnapshot screen = recorded;
         // Held for no time, the last screen shows its cursor.

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Cp437.h"
+#include "platform/pc/Cp437.h"
 #include "tools/CodePointName.h"
 #include "tools/ToolError.h"
 #include "tools/ToolFiles.h"

@@ -1,4 +1,4 @@
-// The VGA's blink (platform/VgaBlink.h) at the hundredths of a recorded run, the
+// The VGA's blink (platform/pc/VgaBlink.h) at the hundredths of a recorded run, the
 // display's frames counted from the start of the run: blinking text, and the hardware
 // cursor, which turns twice as often.
 #pragma once
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/VgaBlink.h"
+#include "platform/pc/VgaBlink.h"
 #include "tools/Hundredths.h"
 
 namespace oxu::tools {

@@ -1,10 +1,11 @@
 // oxu-fontc: compiles the font's 256 code page 437 glyphs into the C++ table that the
-// programs carry as the character generator's glyphs (platform/Cp437Glyphs.h).
+// programs carry as the character generator's glyphs (platform/pc/Cp437Glyphs.h).
 //   oxu-fontc OUT [FONT]   FONT: a .hex font, by default Unifont's (or $OXU_FONT)
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 
+#include "fatal/ExitCode.h"
 #include "tools/OutputFile.h"
 #include "tools/ToolError.h"
 #include "tools/UnifontFont.h"
@@ -20,7 +21,7 @@ std::string hex(unsigned value) {
 std::string tableSource(const oxu::tools::Cp437Font& font, const std::string& fontName) {
     std::ostringstream out;
     out << "// Made by oxu-fontc from " << fontName << ": the 8 x 16 code page 437 glyphs.\n"
-        << "#include \"platform/Cp437Glyphs.h\"\n\n"
+        << "#include \"platform/pc/Cp437Glyphs.h\"\n\n"
         << "namespace oxu::platform {\n\n"
         << "const GlyphTable cp437Glyphs = {{\n";
     for (std::size_t glyph = 0; glyph < font.size(); ++glyph) {
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: oxu-fontc OUT [FONT]\n"
                      "  OUT   the C++ source to write, the table of the 256 glyphs\n"
                      "  FONT  a .hex font (default: $OXU_FONT, else Debian's Unifont)\n";
-        return 2;
+        return oxu::exitcode::badArgument;
     }
     try {
         using oxu::tools::UnifontFont;
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
             argv[1], tableSource(UnifontFont::load(font).cp437Font(), font.filename().string()));
     } catch (const oxu::tools::ToolError& error) {
         std::cerr << "oxu-fontc: " << error.what() << "\n";
-        return 1;
+        return oxu::exitcode::failure;
     }
-    return 0;
+    return oxu::exitcode::success;
 }

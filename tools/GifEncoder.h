@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "platform/EgaPalette.h"
+#include "platform/pc/EgaPalette.h"
 
 namespace oxu::tools {
 

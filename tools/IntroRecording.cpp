@@ -6,7 +6,7 @@
 #include "frame/Program.h"
 #include "intro/IntroSequence.h"
 #include "intro/PictureFileName.h"
-#include "platform/BiosKeys.h"
+#include "platform/pc/BiosKeys.h"
 #include "simulation/SimulatedPc.h"
 #include "tools/PictureFile.h"
 #include "tools/ToolError.h"
@@ -57,8 +57,11 @@ class CapturingPc final : public simulation::SimulatedPc {
     void capture(bool atEnd) {
         if (!outOfDate_ && !atEnd) return;
         outOfDate_ = false;
-        if (!textModeShown() || columns() != screenColumns || rows() != screenRows) return;
-        RecordedScreen screen{snapshot(), hundredthsOf(now())};
+        const platform::Pc& shown = pc();
+        if (!shown.textModeShown() || shown.columns() != screenColumns ||
+            shown.rows() != screenRows)
+            return;
+        RecordedScreen screen{shown.snapshot(), hundredthsOf(now())};
         // The run leaves the terminal with its cursor shown: at the end a shape that
         // hides it shows the BIOS's underline.
         if (atEnd && !screen.cursorVisible()) screen.cursorShape = platform::colourUnderline;
@@ -77,22 +80,24 @@ RecordedRun recordIntro(const RunSettings& settings) {
     config.clockGrain = simulation::ClockGrain::Hundredths;
     config.startHundredths = 0;
     config.timeLimit = std::max(settings.esc.seconds(), 0.0) + secondsAfterEsc;
-    CapturingPc pc(config, settings.esc);
+    CapturingPc machine(config, settings.esc);
     if (settings.picture) {
         const std::string name(intro::pictureFileName);
-        pc.addFile(pc.joinPath(pc.currentDirectory(pc.currentDrive()), name), *settings.picture);
+        platform::Pc& dos = machine.pc();
+        machine.addFile(dos.joinPath(dos.currentDirectory(dos.currentDrive()), name),
+                        *settings.picture);
     }
 
     RecordedRun run;
     try {
-        run.exitCode = frame::runProgram(pc, &intro::IntroSequence);
+        run.exitCode = frame::runProgram(machine.pc(), &intro::IntroSequence);
     } catch (const simulation::SimulationExhausted& error) {
         throw ToolError(std::string("the intro did not end: ") + error.what());
     }
-    pc.finish();
-    run.screens = std::move(pc.screens());
-    run.end = hundredthsOf(pc.now());
-    run.record = pc.record();
+    machine.finish();
+    run.screens = std::move(machine.screens());
+    run.end = hundredthsOf(machine.now());
+    run.record = machine.record();
     return run;
 }
 

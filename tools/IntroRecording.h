@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ScreenSnapshot.h"
+#include "platform/pc/ScreenSnapshot.h"
 #include "simulation/ScreenRecord.h"
 #include "tools/Hundredths.h"
 

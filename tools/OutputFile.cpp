@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "platform/Descriptor.h"
+#include "platform/posix/Descriptor.h"
 
 namespace oxu::tools {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/ScreenPicture.h"
-#include "platform/ScreenSnapshot.h"
-#include "platform/TextMemory.h"
+#include "platform/pc/ScreenSnapshot.h"
+#include "platform/pc/TextMemory.h"
 
 namespace oxu::tools {
 

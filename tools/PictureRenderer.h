@@ -1,10 +1,10 @@
 // Draws a text screen as the display shows it: 80x25 cells of the VGA's dots
-// (platform/VgaRaster.h), each dot in the colour of its palette register.
+// (platform/pc/VgaRaster.h), each dot in the colour of its palette register.
 #pragma once
 
-#include "platform/EgaPalette.h"
-#include "platform/ScreenSnapshot.h"
-#include "platform/VgaRaster.h"
+#include "platform/pc/EgaPalette.h"
+#include "platform/pc/ScreenSnapshot.h"
+#include "platform/pc/VgaRaster.h"
 #include "tools/PictureFile.h"
 #include "tools/RgbImage.h"
 #include "tools/UnifontFont.h"

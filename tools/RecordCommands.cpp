@@ -2,7 +2,7 @@
 
 #include "fatal/ExitCode.h"
 #include "intro/PictureFileName.h"
-#include "platform/InstalledFiles.h"
+#include "platform/posix/InstalledFiles.h"
 #include "tools/AnimatedWebp.h"
 #include "tools/CastRecording.h"
 #include "tools/GifAnimation.h"

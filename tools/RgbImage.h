@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/EgaPalette.h"
+#include "platform/pc/EgaPalette.h"
 
 namespace oxu::tools {
 

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/Descriptor.h"
+#include "platform/posix/Descriptor.h"
 
 namespace oxu::tools {
 

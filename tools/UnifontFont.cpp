@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Cp437.h"
+#include "platform/pc/Cp437.h"
 #include "tools/CodePointName.h"
 #include "tools/ToolError.h"
 #include "tools/ToolFiles.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/GlyphCell.h"
+#include "platform/pc/GlyphCell.h"
 
 namespace oxu::tools {
 

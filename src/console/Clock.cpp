@@ -17,7 +17,7 @@ float Clock::readingAt(std::int32_t hundredths) {
 }
 
 float Clock::readClock() {
-    return readingAt(pc_.timeOfDay().hundredthsOfDay());
+    return readingAt(dos_.timeOfDay().hundredthsOfDay());
 }
 
 std::optional<platform::DosTime> firstReadingReaching(double end, platform::DosTime mark) {
@@ -38,12 +38,12 @@ std::optional<platform::DosTime> firstReadingReaching(double end, platform::DosT
 }
 
 void Clock::pause(float seconds) {
-    const platform::DosTime markTime = pc_.timeOfDay();
+    const platform::DosTime markTime = dos_.timeOfDay();
     mark_ = readingAt(markTime.hundredthsOfDay());
     const double end = double(mark_) + double(seconds);
     const std::optional<platform::DosTime> until = firstReadingReaching(end, markTime);
     for (;;) {
-        const platform::DosTime now = pc_.timeOfDay();
+        const platform::DosTime now = dos_.timeOfDay();
         double reading = readingAt(now.hundredthsOfDay());
         // Readings fall only when the clock goes back to 0 at midnight: count the new
         // day's readings on from the old one so that the pause still ends its duration
@@ -51,7 +51,7 @@ void Clock::pause(float seconds) {
         if (reading < double(mark_)) reading += secondsPerDay;
         if (end <= reading) return;
         // A pause without end looks at every reading.
-        pc_.idle(until.value_or(platform::DosTime::fromHundredths(now.hundredthsOfDay() + 1)));
+        dos_.idle(until.value_or(platform::DosTime::fromHundredths(now.hundredthsOfDay() + 1)));
     }
 }
 

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/Pc.h"
+#include "platform/pc/DosClock.h"
 
 namespace oxu::console {
 
 class Clock {
   public:
-    explicit Clock(platform::Pc& pc) : pc_(pc) {}
+    explicit Clock(platform::DosClock& dos) : dos_(dos) {}
 
     // Seconds since midnight, rounded to the nearest single-precision value.
     float readClock();
@@ -23,7 +23,7 @@ class Clock {
     static float readingAt(std::int32_t hundredths);
 
   private:
-    platform::Pc& pc_;
+    platform::DosClock& dos_;
     float mark_ = 0;  // shared by every pause; set afresh by each
 };
 

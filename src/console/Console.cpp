@@ -37,7 +37,7 @@ void Console::setPaletteRegister(std::uint8_t reg, std::int32_t value, Site site
 
 void Console::loadPicture(std::string_view fileName, Site site) {
     fatal::CallSite call(site);
-    console::loadPicture(pc_, fileName);
+    console::loadPicture(pc_, pc_, pc_.dosVersion(), fileName);
 }
 
 void Console::claimStringSpace(std::size_t bytes, Site site) {

@@ -12,7 +12,7 @@
 #include "console/StringSpace.h"
 #include "console/TextScreen.h"
 #include "fatal/CallSite.h"
-#include "platform/Pc.h"
+#include "platform/pc/Pc.h"
 
 namespace oxu::console {
 
@@ -20,7 +20,8 @@ using Site = fatal::SourcePlace;
 
 class Console {
   public:
-    explicit Console(platform::Pc& pc) : pc_(pc), screen_(pc), clock_(pc), keyboard_(pc) {}
+    explicit Console(platform::Pc& pc)
+        : pc_(pc), screen_(pc, pc), clock_(pc), keyboard_(pc, pc, pc) {}
 
     void clearScreen(Site site = Site::current());
     void setForeground(int index, Site site = Site::current());

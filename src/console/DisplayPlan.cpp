@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/TextMemory.h"
+#include "platform/pc/TextMemory.h"
 
 namespace oxu::console {
 

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "platform/DisplayKinds.h"
-#include "platform/EgaPalette.h"
-#include "platform/PcTypes.h"
-#include "platform/TextMemory.h"
+#include "platform/pc/DisplayKinds.h"
+#include "platform/pc/EgaPalette.h"
+#include "platform/pc/PcTypes.h"
+#include "platform/pc/TextMemory.h"
 
 namespace oxu::console {
 

@@ -8,17 +8,17 @@
 namespace oxu::console {
 
 void Keyboard::startUp() {
-    extendedLayout_ = pc_.extendedKeyboard();
+    extendedLayout_ = bios_.extendedKeyboard();
 }
 
 void Keyboard::switchBreakCheckingOff() {
-    savedBreakChecking_ = pc_.extendedBreakChecking();
+    savedBreakChecking_ = process_.extendedBreakChecking();
     breakSaved_ = true;
-    pc_.setExtendedBreakChecking(false);
+    process_.setExtendedBreakChecking(false);
 }
 
 void Keyboard::end() {
-    if (breakSaved_) pc_.setExtendedBreakChecking(savedBreakChecking_);
+    if (breakSaved_) process_.setExtendedBreakChecking(savedBreakChecking_);
 }
 
 std::string Keyboard::pollKey() {
@@ -27,8 +27,8 @@ std::string Keyboard::pollKey() {
 
 std::string Keyboard::pollConsole() {
     for (;;) {
-        if (!pc_.peekKey(extendedLayout_)) return {};
-        const platform::BiosKey key = pc_.takeKey(extendedLayout_);
+        if (!bios_.peekKey(extendedLayout_)) return {};
+        const platform::BiosKey key = bios_.takeKey(extendedLayout_);
         std::uint8_t character = key.character;
         if (character == 0 && key.scanCode == 0) continue;  // the break key: look once more
         if (extendedLayout_ && (character == 0xE0 || character == 0xF0)) character = 0;
@@ -43,7 +43,7 @@ std::string Keyboard::pollConsole() {
 // key reaches the caller as two bytes, so no byte value is kept back as a marker.
 std::string Keyboard::pollRedirectedInput() {
     std::array<std::uint8_t, 1> byte{};
-    const platform::ReadResult result = pc_.read(platform::standardInput, byte);
+    const platform::ReadResult result = files_.read(platform::standardInput, byte);
     if (result.count == 0) fatal::endProgram();
     return std::string(1, char(byte[0]));
 }

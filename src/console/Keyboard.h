@@ -3,13 +3,17 @@
 
 #include <string>
 
-#include "platform/Pc.h"
+#include "platform/pc/BiosKeyboard.h"
+#include "platform/pc/DosFiles.h"
+#include "platform/pc/DosProcess.h"
 
 namespace oxu::console {
 
 class Keyboard {
   public:
-    explicit Keyboard(platform::Pc& pc) : pc_(pc) {}
+    // The BIOS keyboard; DOS for the break setting and for redirected standard input.
+    Keyboard(platform::BiosKeyboard& bios, platform::DosProcess& process, platform::DosFiles& files)
+        : bios_(bios), process_(process), files_(files) {}
 
     // First start-up step: notes whether the BIOS reports the extended keyboard.
     void startUp();
@@ -27,7 +31,9 @@ class Keyboard {
     std::string pollConsole();
     std::string pollRedirectedInput();
 
-    platform::Pc& pc_;
+    platform::BiosKeyboard& bios_;
+    platform::DosProcess& process_;
+    platform::DosFiles& files_;
     bool extendedLayout_ = false;
     bool inputIsConsole_ = true;
     bool savedBreakChecking_ = false;

@@ -7,8 +7,8 @@
 
 #include "console/ScreenPicture.h"
 #include "fatal/FatalError.h"
-#include "platform/AsciiCase.h"
-#include "platform/TextMemory.h"
+#include "platform/pc/AsciiCase.h"
+#include "platform/pc/TextMemory.h"
 
 namespace oxu::console {
 namespace {
@@ -58,9 +58,10 @@ void raiseIfCritical(const FileFault& fault) {
     if (fault.critical) fatal::raiseFatalError(criticalErrorNumber(*fault.critical));
 }
 
-[[noreturn]] void failRead(platform::Pc& pc, platform::FileHandle file, const FileFault& fault) {
+[[noreturn]] void failRead(platform::DosFiles& files, platform::FileHandle file,
+                           const FileFault& fault) {
     raiseIfCritical(fault);
-    pc.close(file);
+    files.close(file);
     fatal::raiseFatalError(fatal::errors::badFileMode);
 }
 
@@ -69,14 +70,15 @@ void raiseIfCritical(const FileFault& fault) {
 // it takes the bytes straight from the file; any other goes through a buffer of the
 // program's own, of which only the part that lands in the colour text memory is
 // stored. Returns the result of the read; the bytes that arrived are in place either way.
-platform::ReadResult readData(platform::Pc& pc, platform::FileHandle file, platform::FarAddress at,
+platform::ReadResult readData(platform::DosFiles& files, platform::VideoBios& memory,
+                              platform::FileHandle file, platform::FarAddress at,
                               std::uint16_t length) {
     const std::uint32_t target = at.linear();
     if (target >= colourTextStart && target + length <= colourTextEnd)
-        return pc.readIntoMemory(file, at, length);
+        return files.readIntoMemory(file, at, length);
 
     std::vector<std::uint8_t> buffer(length);
-    const platform::ReadResult result = pc.read(file, buffer);
+    const platform::ReadResult result = files.read(file, buffer);
     const std::uint32_t arrivedEnd =
         target + std::uint32_t(std::min<std::size_t>(result.count, length));
     const std::uint32_t first = std::max(target, colourTextStart);
@@ -84,21 +86,21 @@ platform::ReadResult readData(platform::Pc& pc, platform::FileHandle file, platf
     if (first < last) {
         const auto from = buffer.begin() + std::ptrdiff_t(first - target);
         const std::vector<std::uint8_t> inside(from, from + std::ptrdiff_t(last - first));
-        pc.writeMemory({colourTextSegment, std::uint16_t(first - colourTextStart)}, inside);
+        memory.writeMemory({colourTextSegment, std::uint16_t(first - colourTextStart)}, inside);
     }
     return result;
 }
 
 }  // namespace
 
-void loadPicture(platform::Pc& pc, std::string_view name) {
+void loadPicture(platform::DosFiles& files, platform::VideoBios& memory,
+                 platform::DosVersion version, std::string_view name) {
     // DOS names carry no case: the bare name is looked up upper-cased.
     const std::string path =
-        pc.joinPath(pc.currentDirectory(pc.currentDrive()), platform::upperAscii(name));
-    const platform::ShareMode share = pc.dosVersion().major >= 3
-                                          ? platform::ShareMode::DenyWrite
-                                          : platform::ShareMode::Compatibility;
-    const platform::OpenResult opened = pc.openForReading(path, share);
+        files.joinPath(files.currentDirectory(files.currentDrive()), platform::upperAscii(name));
+    const platform::ShareMode share =
+        version.major >= 3 ? platform::ShareMode::DenyWrite : platform::ShareMode::Compatibility;
+    const platform::OpenResult opened = files.openForReading(path, share);
     if (!opened.handle) {
         raiseIfCritical(opened.fault);
         fatal::raiseFatalError(openErrorNumber(opened.fault.error));
@@ -106,16 +108,17 @@ void loadPicture(platform::Pc& pc, std::string_view name) {
     const platform::FileHandle file = *opened.handle;
 
     std::array<std::uint8_t, pictureHeaderSize> headerBytes{};
-    const platform::ReadResult headerRead = pc.read(file, headerBytes);
+    const platform::ReadResult headerRead = files.read(file, headerBytes);
     if (headerRead.fault.failed() || headerRead.count < headerBytes.size())
-        failRead(pc, file, headerRead.fault);
+        failRead(files, file, headerRead.fault);
 
     const PictureHeader header = decodePictureHeader(headerBytes);
     if (header.length > 0) {
-        const platform::ReadResult data = readData(pc, file, header.target, header.length);
-        if (data.fault.failed() || data.count < header.length) failRead(pc, file, data.fault);
+        const platform::ReadResult data =
+            readData(files, memory, file, header.target, header.length);
+        if (data.fault.failed() || data.count < header.length) failRead(files, file, data.fault);
     }
-    pc.close(file);
+    files.close(file);
 }
 
 }  // namespace oxu::console

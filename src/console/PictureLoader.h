@@ -4,12 +4,16 @@
 
 #include <string_view>
 
-#include "platform/Pc.h"
+#include "platform/pc/DosFiles.h"
+#include "platform/pc/PcTypes.h"
+#include "platform/pc/VideoBios.h"
 
 namespace oxu::console {
 
-// Reads the file `name` from the current directory straight into display memory.
-// Ends the program with a fatal error when the file cannot be loaded.
-void loadPicture(platform::Pc& pc, std::string_view name);
+// Reads the file `name` from the current directory straight into display memory,
+// sharing it as DOS `version` can. Ends the program with a fatal error when the file
+// cannot be loaded.
+void loadPicture(platform::DosFiles& files, platform::VideoBios& memory,
+                 platform::DosVersion version, std::string_view name);
 
 }  // namespace oxu::console

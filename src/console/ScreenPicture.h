@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/PcTypes.h"
+#include "platform/pc/PcTypes.h"
 
 namespace oxu::console {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fatal/FatalError.h"
-#include "platform/TextMemory.h"
+#include "platform/pc/TextMemory.h"
 
 namespace oxu::console {
 
@@ -17,9 +17,9 @@ constexpr platform::CursorShape bottomLineMono{0x0C, 0x0C};
 }  // namespace
 
 void TextScreen::probeDisplay() {
-    const platform::VideoState state = pc_.videoState();
-    const platform::DisplayKind kind = pc_.videoAdapter();
-    const int rowsFound = pc_.lastRowNumber(24) + 1;
+    const platform::VideoState state = video_.videoState();
+    const platform::DisplayKind kind = video_.displayKind();
+    const int rowsFound = video_.lastRowNumber(24) + 1;
     const DisplayPlan plan = planDisplay({state, kind, rowsFound});
 
     kind_ = plan.kind;
@@ -39,9 +39,9 @@ void TextScreen::probeDisplay() {
     cursorShown_ = false;
     prepared_ = false;
 
-    pc_.showPage(state.activePage);
+    video_.showPage(state.activePage);
 
-    const platform::CursorInfo dosCursor = pc_.cursor(displayPage_);
+    const platform::CursorInfo dosCursor = video_.cursor(displayPage_);
     startCursorShape_ = dosCursor.shape;
     const CursorStart start = startCursor(plan, dosCursor.position);
     cursorRow_ = start.row;
@@ -56,8 +56,8 @@ void TextScreen::prepareIfNeeded() {
 void TextScreen::prepareScreen() {
     prepared_ = true;
     if (modeResetPending_) {
-        pc_.setVideoMode(textMode_);
-        pc_.showPage(displayPage_);
+        video_.setVideoMode(textMode_);
+        video_.showPage(displayPage_);
         modeWasSet_ = true;
         modeResetPending_ = false;
     }
@@ -73,18 +73,18 @@ void TextScreen::fail() {
 }
 
 void TextScreen::loadDefaultPalette() {
-    pc_.setAllPaletteRegisters(platform::withBorder(palette_->defaults, std::uint8_t(border_)));
+    video_.setAllPaletteRegisters(platform::withBorder(palette_->defaults, std::uint8_t(border_)));
 }
 
 void TextScreen::placeCursor(int row, int column) {
-    pc_.setCursorPosition(displayPage_, {std::uint8_t(row - 1), std::uint8_t(column - 1)});
-    if (!cursorShown_ && pc_.cursor(displayPage_).shape != hiddenCursor)
-        pc_.setCursorShape(hiddenCursor);
+    video_.setCursorPosition(displayPage_, {std::uint8_t(row - 1), std::uint8_t(column - 1)});
+    if (!cursorShown_ && video_.cursor(displayPage_).shape != hiddenCursor)
+        video_.setCursorShape(hiddenCursor);
 }
 
 void TextScreen::scrollWindowUp() {
-    pc_.scrollUp(1, {std::uint8_t(windowTop_ - 1), 0},
-                 {std::uint8_t(windowBottom_ - 1), std::uint8_t(columns_ - 1)}, attribute_);
+    video_.scrollUp(1, {std::uint8_t(windowTop_ - 1), 0},
+                    {std::uint8_t(windowBottom_ - 1), std::uint8_t(columns_ - 1)}, attribute_);
 }
 
 void TextScreen::lineEnd() {
@@ -103,27 +103,26 @@ void TextScreen::storeCells(std::string_view glyphs) {
     const std::uint32_t pageOffset = platform::textPageOffset(displayPage_, columns_, rows_);
     const std::uint32_t cellOffset =
         pageOffset + std::uint32_t(((cursorRow_ - 1) * columns_ + (cursorColumn_ - 1)) * 2);
-    std::vector<std::uint8_t> cells;
-    cells.reserve(glyphs.size() * 2);
+    cellBytes_.clear();
     for (const char g : glyphs) {
-        cells.push_back(std::uint8_t(g));
-        cells.push_back(attribute_);
+        cellBytes_.push_back(std::uint8_t(g));
+        cellBytes_.push_back(attribute_);
     }
-    pc_.writeMemory({textSegment_, std::uint16_t(cellOffset)}, cells);
+    video_.writeMemory({textSegment_, std::uint16_t(cellOffset)}, cellBytes_);
     cursorColumn_ += int(glyphs.size());
     // Keep the BIOS's record of the cursor on the cell behind the stored cells, so that
     // output through DOS goes on where the console stands.
     const std::uint8_t record[2] = {std::uint8_t(cursorColumn_ - 1), std::uint8_t(cursorRow_ - 1)};
-    pc_.writeMemory({platform::biosDataSegment, platform::cursorRecordOffset(displayPage_)},
-                    record);
+    video_.writeMemory({platform::biosDataSegment, platform::cursorRecordOffset(displayPage_)},
+                       record);
 }
 
 void TextScreen::clearScreen() {
     prepareIfNeeded();
-    pc_.scrollUp(0, {std::uint8_t(windowTop_ - 1), 0},
-                 {std::uint8_t(windowBottom_ - 1), std::uint8_t(columns_ - 1)}, attribute_);
+    video_.scrollUp(0, {std::uint8_t(windowTop_ - 1), 0},
+                    {std::uint8_t(windowBottom_ - 1), std::uint8_t(columns_ - 1)}, attribute_);
     placeCursor(rows_, 1);
-    pc_.writeCharacters(displayPage_, ' ', attribute_, std::uint16_t(columns_));
+    video_.writeCharacters(displayPage_, ' ', attribute_, std::uint16_t(columns_));
     cursorRow_ = windowTop_;
     cursorColumn_ = 1;
     placeCursor(cursorRow_, cursorColumn_);
@@ -135,7 +134,7 @@ void TextScreen::setForeground(int index) {
     foreground_ = index;
     attribute_ = composeAttribute(foreground_, background_);
     if (platform::factsOf(kind_).bordersFollowForeground)
-        pc_.setBorderColor(std::uint8_t(border_ + (background_ >= 8 ? 16 : 0)));
+        video_.setBorderColor(std::uint8_t(border_ + (background_ >= 8 ? 16 : 0)));
 }
 
 void TextScreen::moveCursor(int row, int column) {
@@ -151,7 +150,7 @@ void TextScreen::writeText(std::string_view text) {
     prepareIfNeeded();
     if (!outputIsConsole_) {
         for (const char c : text)
-            pc_.writeCharacter(std::uint8_t(c));
+            dos_.writeCharacter(std::uint8_t(c));
         return;
     }
     const int length = int(text.size());
@@ -174,8 +173,8 @@ void TextScreen::writeLine(std::string_view text) {
     prepareIfNeeded();
     writeText(text);
     if (!outputIsConsole_) {
-        pc_.writeCharacter('\r');
-        pc_.writeCharacter('\n');
+        dos_.writeCharacter('\r');
+        dos_.writeCharacter('\n');
         return;
     }
     lineEnd();
@@ -186,25 +185,25 @@ void TextScreen::setPaletteRegister(std::uint8_t reg, std::int32_t value) {
     if (!hasPalette()) fail();
     if (value == -1) return;
     if (reg > 15 || !palette_->takes(value)) fail();
-    pc_.setPaletteRegister(reg, palette_->sent(value));
+    video_.setPaletteRegister(reg, palette_->sent(value));
 }
 
 void TextScreen::endScreen() {
     if (!prepared_) return;
     if (modeWasSet_) {
-        pc_.setVideoMode(textMode_);
+        video_.setVideoMode(textMode_);
         cursorRow_ = 1;
         cursorColumn_ = 1;
     }
     if (hasPalette()) loadDefaultPalette();
-    pc_.setCursorPosition(displayPage_, {std::uint8_t(cursorRow_ - 1),
-                                         std::uint8_t(std::min(cursorColumn_, columns_) - 1)});
-    pc_.showPage(displayPage_);
+    video_.setCursorPosition(displayPage_, {std::uint8_t(cursorRow_ - 1),
+                                            std::uint8_t(std::min(cursorColumn_, columns_) - 1)});
+    video_.showPage(displayPage_);
     // A start shape that hid the cursor by its lines gives way to the cell's bottom line.
     platform::CursorShape shape = startCursorShape_;
     if (shape.startLine > shape.endLine)
         shape = textMode_ == platform::videomode::monoText80x25 ? bottomLineMono : bottomLineColour;
-    pc_.setCursorShape(shape);
+    video_.setCursorShape(shape);
 }
 
 void TextScreen::followReportLineEnd() {

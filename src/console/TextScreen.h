@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "console/DisplayPlan.h"
-#include "platform/Pc.h"
+#include "platform/pc/DosConsole.h"
+#include "platform/pc/VideoBios.h"
 
 namespace oxu::console {
 
@@ -23,7 +25,8 @@ class TextScreen {
     // The shape the cursor has while the program runs: start line 7 with the hiding bit.
     static constexpr platform::CursorShape hiddenCursor{platform::CursorShape::hiddenBit | 7, 7};
 
-    explicit TextScreen(platform::Pc& pc) : pc_(pc) {}
+    // Draws through the video BIOS; text for a redirected standard output goes to DOS.
+    TextScreen(platform::VideoBios& video, platform::DosConsole& dos) : video_(video), dos_(dos) {}
 
     // Takes stock of the display, once, before the first screen operation. Changes nothing.
     void probeDisplay();
@@ -70,7 +73,8 @@ class TextScreen {
     void loadDefaultPalette();
     [[noreturn]] void fail();
 
-    platform::Pc& pc_;
+    platform::VideoBios& video_;
+    platform::DosConsole& dos_;
     int columns_ = 80;
     int rows_ = 25;
     int windowTop_ = 1;
@@ -94,6 +98,7 @@ class TextScreen {
     bool modeWasSet_ = false;
     bool scrollPending_ = false;
     bool outputIsConsole_ = true;
+    std::vector<std::uint8_t> cellBytes_;  // the cells a write stores, their room kept
 };
 
 }  // namespace oxu::console

@@ -5,7 +5,9 @@
 namespace oxu::fatal {
 namespace {
 
-std::optional<FailingPlace> openSite;
+// The place is worked out only when a report asks for it: the console opens a site for
+// every operation, a marquee frame three.
+std::optional<SourcePlace> openSite;
 
 std::string_view baseName(std::string_view path) {
     const auto slash = path.find_last_of("/\\");
@@ -25,7 +27,7 @@ FailingPlace placeOf(const SourcePlace& where) {
 }
 
 CallSite::CallSite(const SourcePlace& where) {
-    openSite = placeOf(where);
+    openSite = where;
 }
 
 CallSite::~CallSite() {
@@ -33,7 +35,8 @@ CallSite::~CallSite() {
 }
 
 std::optional<FailingPlace> CallSite::current() {
-    return openSite;
+    if (!openSite) return std::nullopt;
+    return placeOf(*openSite);
 }
 
 }  // namespace oxu::fatal

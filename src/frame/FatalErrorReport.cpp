@@ -1,6 +1,7 @@
 #include "frame/FatalErrorReport.h"
 
 #include <cstdio>
+#include <string>
 
 #include "frame/MessageTable.h"
 
@@ -24,12 +25,12 @@ void shortDelay() {
 
 void FatalErrorReport::write(std::string_view text) {
     for (const char c : text)
-        pc_.writeCharacter(std::uint8_t(c));
+        dos_.writeCharacter(std::uint8_t(c));
 }
 
 void FatalErrorReport::lineEnd() {
-    pc_.writeCharacter('\r');
-    pc_.writeCharacter('\n');
+    dos_.writeCharacter('\r');
+    dos_.writeCharacter('\n');
     screen_.followReportLineEnd();
 }
 
@@ -58,7 +59,7 @@ void FatalErrorReport::keyPrompt() {
     lineEnd();
     write(messageText(messages::keyPrompt));
     shortDelay();
-    pc_.flushAndReadKey();
+    dos_.flushAndReadKey();
     lineEnd();
 }
 

@@ -3,13 +3,14 @@
 
 #include "console/TextScreen.h"
 #include "fatal/FatalError.h"
-#include "platform/Pc.h"
+#include "platform/pc/DosConsole.h"
 
 namespace oxu::frame {
 
 class FatalErrorReport {
   public:
-    FatalErrorReport(platform::Pc& pc, console::TextScreen& screen) : pc_(pc), screen_(screen) {}
+    FatalErrorReport(platform::DosConsole& dos, console::TextScreen& screen)
+        : dos_(dos), screen_(screen) {}
 
     // CR LF, the error's text and, below class 98h, where it happened; then CR LF.
     void writeReport(const fatal::FatalError& error);
@@ -20,7 +21,7 @@ class FatalErrorReport {
     void write(std::string_view text);
     void lineEnd();
 
-    platform::Pc& pc_;
+    platform::DosConsole& dos_;
     console::TextScreen& screen_;
 };
 

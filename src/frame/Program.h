@@ -5,16 +5,14 @@
 #include "console/Console.h"
 #include "fatal/ExitCode.h"
 #include "frame/FrameState.h"
-#include "platform/Pc.h"
+#include "platform/pc/Pc.h"
 
 namespace oxu::frame {
 
 using IntroEntry = void (*)(console::Console&);
 
-// The codes a run ends with: exitcode::success, failure or lowestLayer.
-namespace exitcode = oxu::exitcode;
-
-// Runs the program on a machine: start-up, the intro, its end. Returns the exit code.
+// Runs the program on a PC: start-up, the intro, its end. Returns the exit code
+// (exitcode::success, failure or lowestLayer).
 int runProgram(platform::Pc& pc, IntroEntry intro);
 
 }  // namespace oxu::frame

@@ -9,21 +9,21 @@ bool isConsole(const platform::DeviceInfo& info) {
     return info.characterDevice && (info.consoleInput || info.consoleOutput);
 }
 
-void takeOverVectors(platform::Pc& pc, FrameState& state) {
+void takeOverVectors(platform::DosProcess& dos, FrameState& state) {
     for (const std::uint8_t vector : {divideErrorVector, overflowVector, criticalErrorVector}) {
-        state.savedVectors[vector] = pc.interruptVector(vector);
-        pc.setInterruptVector(vector, programHandlerBase + vector);
+        state.savedVectors[vector] = dos.interruptVector(vector);
+        dos.setInterruptVector(vector, programHandlerBase + vector);
     }
 }
 
 }  // namespace
 
 StartUpOutcome startUp(console::Console& console, FrameState& state) {
-    platform::Pc& pc = console.pc();
-    const platform::DosVersion version = pc.dosVersion();
+    platform::DosProcess& dos = console.pc();
+    const platform::DosVersion version = dos.dosVersion();
     if (version.major < 2) return StartUpOutcome::SilentExit;
 
-    switch (pc.lowestLayerFault()) {
+    switch (dos.lowestLayerFault()) {
         case platform::LowestLayerFault::StackOverflow:
             fatal::raiseFatalError(fatal::errors::stackOverflow);
         case platform::LowestLayerFault::FloatingPointMissing:
@@ -34,26 +34,26 @@ StartUpOutcome startUp(console::Console& console, FrameState& state) {
 
     if (version.combined() < 210) fatal::raiseFatalError(fatal::errors::requiresNewerDos);
 
-    takeOverVectors(pc, state);
+    takeOverVectors(dos, state);
     console.keyboard().startUp();
     console.screen().probeDisplay();
 
-    const std::size_t granted = pc.grantedMemory();
+    const std::size_t granted = dos.grantedMemory();
     if (granted < fixedMemoryNeed + minimumStringSpace)
         fatal::raiseFatalError(fatal::errors::outOfMemory);
     console.stringSpace().setCapacity(granted - fixedMemoryNeed);
 
-    state.inputIsConsole = isConsole(pc.deviceInfo(platform::StdHandle::Input));
-    state.outputIsConsole = isConsole(pc.deviceInfo(platform::StdHandle::Output));
+    state.inputIsConsole = isConsole(dos.deviceInfo(platform::StdHandle::Input));
+    state.outputIsConsole = isConsole(dos.deviceInfo(platform::StdHandle::Output));
     console.keyboard().setInputIsConsole(state.inputIsConsole);
     console.screen().setOutputIsConsole(state.outputIsConsole);
     console.keyboard().switchBreakCheckingOff();
     return StartUpOutcome::Ready;
 }
 
-void restoreVectors(platform::Pc& pc, FrameState& state) {
+void restoreVectors(platform::DosProcess& dos, FrameState& state) {
     for (const auto& [vector, handler] : state.savedVectors)
-        pc.setInterruptVector(vector, handler);
+        dos.setInterruptVector(vector, handler);
     state.savedVectors.clear();
 }
 

@@ -3,6 +3,7 @@
 
 #include "console/Console.h"
 #include "frame/FrameState.h"
+#include "platform/pc/DosProcess.h"
 
 namespace oxu::frame {
 
@@ -26,6 +27,6 @@ constexpr std::uint32_t programHandlerBase = 0x0B5E'0000;
 StartUpOutcome startUp(console::Console& console, FrameState& state);
 
 // Puts back the interrupt vectors that start-up took over.
-void restoreVectors(platform::Pc& pc, FrameState& state);
+void restoreVectors(platform::DosProcess& dos, FrameState& state);
 
 }  // namespace oxu::frame

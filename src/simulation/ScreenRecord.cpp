@@ -15,7 +15,7 @@ std::vector<RowState> ScreenRecord::rowHistory(int row, std::uint32_t pageStart,
                                                int columns) const {
     const std::uint32_t rowStart = pageStart + std::uint32_t((row - 1) * columns * 2);
     const std::uint32_t rowSize = std::uint32_t(columns * 2);
-    const std::uint32_t offset = rowStart - EmulatedPc::displayMemoryStart;
+    const std::uint32_t offset = rowStart - Pc::displayMemoryStart;
 
     std::vector<RowState> history;
     RowState current;

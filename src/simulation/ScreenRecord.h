@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/EmulatedPc.h"
+#include "platform/pc/Pc.h"
 
 namespace oxu::simulation {
 
 using platform::BiosPosition;
 using platform::CursorShape;
 using platform::DisplayChangeKind;
-using platform::EmulatedPc;
 using platform::PaletteTable;
+using platform::Pc;
 
 struct ScreenEvent {
     double time = 0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DosFiles.h"
+#include "platform/pc/FileSystem.h"
 
 namespace oxu::simulation {
 
@@ -19,7 +19,7 @@ struct SimulatedFile {
     std::size_t readFaultFrom = 0;
 };
 
-class SimulatedFiles : public platform::DosFiles {
+class SimulatedFiles : public platform::FileSystem {
   public:
     explicit SimulatedFiles(std::string currentDirectory);
 

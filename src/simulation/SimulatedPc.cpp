@@ -5,24 +5,32 @@
 namespace oxu::simulation {
 namespace {
 
-std::vector<std::uint8_t> snapshotDisplayMemory(const EmulatedPc& pc) {
-    std::vector<std::uint8_t> memory(EmulatedPc::displayMemorySize);
+using platform::Pc;
+
+std::vector<std::uint8_t> snapshotDisplayMemory(const Pc& pc) {
+    std::vector<std::uint8_t> memory(Pc::displayMemorySize);
     for (std::uint32_t i = 0; i < memory.size(); ++i)
-        memory[i] = pc.displayByte(EmulatedPc::displayMemoryStart + i);
+        memory[i] = pc.displayByte(Pc::displayMemoryStart + i);
     return memory;
+}
+
+platform::PcSetup setupOf(const SimulatedPcConfig& config) {
+    platform::PcSetup setup;
+    setup.display = config.display;
+    setup.dos = {config.dosVersion, config.lowestLayerFault, config.grantedMemory,
+                 config.currentDrive, config.breakChecking};
+    setup.extendedKeyboard = config.extendedKeyboard;
+    return setup;
 }
 
 }  // namespace
 
 SimulatedPc::SimulatedPc(const SimulatedPcConfig& config)
-    : EmulatedPc(config.display),
-      config_(config),
+    : config_(config),
+      pc_(setupOf(config), *this),
       clock_(config.clockGrain, config.startHundredths),
-      record_(snapshotDisplayMemory(*this)),
-      ownFiles_(config.currentDirectory) {
-    setExtendedKeyboard(config.extendedKeyboard);
-    setExtendedBreakChecking(config.breakChecking);
-}
+      record_(snapshotDisplayMemory(pc_)),
+      ownFiles_(config.currentDirectory) {}
 
 void SimulatedPc::typeKey(double atSeconds, BiosKey key) {
     const auto at = std::upper_bound(script_.begin(), script_.end(), atSeconds,
@@ -33,7 +41,7 @@ void SimulatedPc::typeKey(double atSeconds, BiosKey key) {
 
 void SimulatedPc::deliverDueKeys() {
     while (!script_.empty() && script_.front().time <= clock_.elapsed()) {
-        if (!pushKey(script_.front().key)) ++keysLost_;
+        if (!pc_.pushKey(script_.front().key)) ++keysLost_;
         script_.erase(script_.begin());
     }
 }
@@ -45,19 +53,9 @@ void SimulatedPc::advanceToNextReading() {
     deliverDueKeys();
 }
 
-std::optional<BiosKey> SimulatedPc::peekKey(bool extendedFunctions) {
-    deliverDueKeys();
-    return EmulatedPc::peekKey(extendedFunctions);
-}
-
-BiosKey SimulatedPc::takeKey(bool extendedFunctions) {
-    deliverDueKeys();
-    return EmulatedPc::takeKey(extendedFunctions);
-}
-
 void SimulatedPc::waitForKey() {
     if (script_.empty()) throw SimulationExhausted("waiting for a key that nobody types");
-    while (keysWaiting() == 0)
+    while (pc_.keysWaiting() == 0)
         advanceToNextReading();
 }
 
@@ -98,23 +96,21 @@ void SimulatedPc::displayChanged(const DisplayChange& change) {
     e.time = clock_.elapsed();
     e.kind = change.kind;
     e.reg = change.reg;
-    e.palette = platform::withBorder(paletteRegisters(), border());
-    e.border = border();
-    e.cursor = hardwareCursor();
-    e.shape = cursorShape();
-    e.page = activePage();
-    e.mode = mode();
+    e.palette = platform::withBorder(pc_.paletteRegisters(), pc_.border());
+    e.border = pc_.border();
+    e.cursor = pc_.hardwareCursor();
+    e.shape = pc_.cursorShape();
+    e.page = pc_.activePage();
+    e.mode = pc_.mode();
     if (change.kind == DisplayChangeKind::Memory) {
         e.linear = change.linear;
         e.bytes.resize(change.size);
         for (std::uint32_t i = 0; i < change.size; ++i)
-            e.bytes[i] = displayByte(change.linear + i);
+            e.bytes[i] = pc_.displayByte(change.linear + i);
     } else if (change.kind == DisplayChangeKind::Mode) {
         // A mode set rewrites all display memory: record it as one memory change too.
-        e.linear = displayMemoryStart;
-        e.bytes.resize(displayMemorySize);
-        for (std::uint32_t i = 0; i < displayMemorySize; ++i)
-            e.bytes[i] = displayByte(displayMemoryStart + i);
+        e.linear = Pc::displayMemoryStart;
+        e.bytes = snapshotDisplayMemory(pc_);
         ScreenEvent memory = e;
         memory.kind = DisplayChangeKind::Memory;
         record_.add(std::move(e));

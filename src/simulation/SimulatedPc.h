@@ -1,7 +1,7 @@
-// A deterministic PC for tests: any display kind and start state, a virtual clock that
-// moves only while the program waits, keys typed at scripted virtual times, files held
-// in memory, standard handles that are the console or redirected, and a record of
-// every change to the display with its time.
+// A deterministic PC for tests: the PC, of any display kind and start state, on a host
+// whose virtual clock moves only while the program waits, with keys typed at scripted
+// virtual times, files held in memory, standard handles that are the console or
+// redirected, and a record of every change to the display with its time.
 #pragma once
 
 #include <map>
@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/EmulatedPc.h"
+#include "platform/pc/Pc.h"
+#include "platform/pc/PcHost.h"
 #include "simulation/ScreenRecord.h"
 #include "simulation/SimulatedFiles.h"
 #include "simulation/VirtualClock.h"
@@ -25,7 +26,6 @@ using platform::DisplaySetup;
 using platform::DosError;
 using platform::DosTime;
 using platform::DosVersion;
-using platform::EmulatedPc;
 using platform::FileFault;
 using platform::FileHandle;
 using platform::LowestLayerFault;
@@ -44,9 +44,9 @@ class SimulationExhausted : public std::runtime_error {
 
 struct SimulatedPcConfig {
     DisplaySetup display;
-    DosVersion dosVersion = platform::standInDos::version;
+    DosVersion dosVersion = platform::DosFacts{}.version;
     LowestLayerFault lowestLayerFault = LowestLayerFault::None;
-    std::size_t grantedMemory = platform::standInDos::grantedMemory;
+    std::size_t grantedMemory = platform::DosFacts{}.grantedMemory;
     bool extendedKeyboard = true;
     bool breakChecking = true;
     ClockGrain clockGrain = ClockGrain::Hundredths;
@@ -55,13 +55,19 @@ struct SimulatedPcConfig {
     bool inputIsConsole = true;
     std::vector<std::uint8_t> redirectedInput;  // standard input when it is not the console
     bool outputIsConsole = true;
-    std::uint8_t currentDrive = platform::standInDos::currentDrive;
+    std::uint8_t currentDrive = platform::DosFacts{}.currentDrive;
     std::string currentDirectory = "C:\\OXU";
 };
 
-class SimulatedPc : public EmulatedPc {
+class SimulatedPc : private platform::PcHost {
   public:
     explicit SimulatedPc(const SimulatedPcConfig& config = {});
+    SimulatedPc(const SimulatedPc&) = delete;
+    SimulatedPc& operator=(const SimulatedPc&) = delete;
+
+    // The PC that the program runs on.
+    platform::Pc& pc() { return pc_; }
+    const platform::Pc& pc() const { return pc_; }
 
     // --- Scripting -----------------------------------------------------------------
     // Types a key at a virtual time (seconds since the start); keys at one time keep order.
@@ -75,7 +81,7 @@ class SimulatedPc : public EmulatedPc {
     // Makes the current directory vanish, as if another program removed it.
     void removeCurrentDirectory() { ownFiles_.removeCurrentDirectory(); }
     // Serves the file calls from other file services than the machine's own.
-    void useFiles(platform::DosFiles& files) { files_ = &files; }
+    void useFiles(platform::FileSystem& files) { files_ = &files; }
 
     // Moves the clock on to its next reading, delivering the keys typed by then.
     void advanceToNextReading();
@@ -90,26 +96,19 @@ class SimulatedPc : public EmulatedPc {
     int keyPromptWaits() const { return keyPromptWaits_; }
     std::size_t keysLost() const { return keysLost_; }
 
-    // --- Pc services the hardware model leaves to a machine --------------------------
-    std::optional<BiosKey> peekKey(bool extendedFunctions) override;
-    BiosKey takeKey(bool extendedFunctions) override;
-    DosVersion dosVersion() override { return config_.dosVersion; }
-    LowestLayerFault lowestLayerFault() override { return config_.lowestLayerFault; }
-    std::size_t grantedMemory() override { return config_.grantedMemory; }
-    DeviceInfo deviceInfo(StdHandle handle) override;
+  protected:
+    // --- The host -------------------------------------------------------------------
     DosTime timeOfDay() override;
     // Straight on to the first reading at or past `until`, as a machine that sleeps until then.
     void idle(DosTime until) override;
-    std::uint8_t currentDrive() override { return config_.currentDrive; }
-
-  protected:
-    void displayChanged(const DisplayChange& change) override;
+    void takeTypedKeys() override { deliverDueKeys(); }
     void waitForKey() override;
-    platform::DosFiles& files() override { return *files_; }
-    ReadResult readStandardInput(std::span<std::uint8_t> into) override;
-    bool outputIsConsole() override { return config_.outputIsConsole; }
-    void writeRedirectedOutput(std::uint8_t byte) override { output_.push_back(byte); }
     void discardTypedKeys() override;
+    platform::FileSystem& files() override { return *files_; }
+    DeviceInfo deviceInfo(StdHandle handle) override;
+    ReadResult readStandardInput(std::span<std::uint8_t> into) override;
+    void writeStandardOutput(std::uint8_t byte) override { output_.push_back(byte); }
+    void displayChanged(const DisplayChange& change) override;
 
   private:
     struct ScriptedKey {
@@ -120,11 +119,12 @@ class SimulatedPc : public EmulatedPc {
     void deliverDueKeys();
 
     SimulatedPcConfig config_;
+    platform::Pc pc_;
     VirtualClock clock_;
     ScreenRecord record_;
     std::vector<ScriptedKey> script_;  // in time order, not yet typed
     SimulatedFiles ownFiles_;
-    platform::DosFiles* files_ = &ownFiles_;
+    platform::FileSystem* files_ = &ownFiles_;
     std::size_t inputPosition_ = 0;
     std::vector<std::uint8_t> output_;
     int keyPromptWaits_ = 0;

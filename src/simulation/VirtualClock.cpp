@@ -1,6 +1,6 @@
 #include "simulation/VirtualClock.h"
 
-#include "platform/TimerTick.h"
+#include "platform/pc/TimerTick.h"
 
 namespace oxu::simulation {
 namespace {

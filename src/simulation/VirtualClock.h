@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/PcTypes.h"
+#include "platform/pc/PcTypes.h"
 
 namespace oxu::simulation {
 

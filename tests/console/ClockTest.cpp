@@ -42,9 +42,9 @@ class ReadClock : public ::testing::TestWithParam<ReadingCase> {};
 
 TEST_P(ReadClock, GivesTheNearestSinglePrecisionValue) {
     const ReadingCase& c = GetParam();
-    simulation::SimulatedPc pc(
+    simulation::SimulatedPc machine(
         clockAt(hundredthsOf(c.hours, c.minutes, c.seconds, c.hundredths), ClockGrain::Hundredths));
-    console::Clock clock(pc);
+    console::Clock clock(machine.pc());
     EXPECT_EQ(clock.readClock(), c.expected);
 }
 
@@ -61,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadingCase{23, 59, 59, 99, 86399.9921875f}));
 
 TEST(ReadClockTenth, IsTheSinglePrecisionValueNearestToATenthNotATenthItself) {
-    simulation::SimulatedPc pc(clockAt(10, ClockGrain::Hundredths));
-    console::Clock clock(pc);
+    simulation::SimulatedPc machine(clockAt(10, ClockGrain::Hundredths));
+    console::Clock clock(machine.pc());
     const float reading = clock.readClock();
     EXPECT_EQ(reading, 0.1f);
     EXPECT_EQ(double(reading), 0.100000001490116119384765625);
@@ -99,12 +99,12 @@ class PauseOnExactClock : public ::testing::TestWithParam<PauseCase> {};
 // reading beforehand: one wait, until exactly that hundredth.
 TEST_P(PauseOnExactClock, EndsOnTheFirstReadingThatReachesMarkPlusDuration) {
     const PauseCase& c = GetParam();
-    WaitWatchingPc pc(clockAt(c.startHundredths, ClockGrain::Hundredths));
-    console::Clock clock(pc);
+    WaitWatchingPc machine(clockAt(c.startHundredths, ClockGrain::Hundredths));
+    console::Clock clock(machine.pc());
     clock.pause(c.seconds);
-    EXPECT_NEAR(pc.now(), double(c.expectedHundredths) / 100.0, 1e-9) << c.what;
+    EXPECT_NEAR(machine.now(), double(c.expectedHundredths) / 100.0, 1e-9) << c.what;
     const auto end = platform::DosTime::fromHundredths(c.startHundredths + c.expectedHundredths);
-    EXPECT_EQ(pc.waits, std::vector<platform::DosTime>{end}) << c.what;
+    EXPECT_EQ(machine.waits, std::vector<platform::DosTime>{end}) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,13 +136,13 @@ TEST(PauseEnd, APauseOfADayOrMoreHasNoReadingThatEndsIt) {
 }
 
 TEST(PauseMark, EachPauseMarksTheClockAfresh) {
-    simulation::SimulatedPc pc(clockAt(10000, ClockGrain::Hundredths));
-    console::Clock clock(pc);
+    simulation::SimulatedPc machine(clockAt(10000, ClockGrain::Hundredths));
+    console::Clock clock(machine.pc());
     clock.pause(0.1f);  // 100.00 to 100.11
     // Marked at 100.11 (100.1100006): 100.21 reads 100.2099991, short of 100.2100006, so
     // the second pause runs to 100.22. With the old mark it would have ended at once.
     clock.pause(0.1f);
-    EXPECT_NEAR(pc.now(), 0.22, 1e-9);
+    EXPECT_NEAR(machine.now(), 0.22, 1e-9);
 }
 
 // --- pause on the timer tick ----------------------------------------------------------
@@ -163,21 +163,21 @@ class PauseOnTimerTick : public ::testing::TestWithParam<TickCase> {};
 TEST_P(PauseOnTimerTick, RunsWholeTicksUpToTheFirstReadingThatReachesTheEnd) {
     const TickCase& c = GetParam();
     const simulation::SimulatedPcConfig config = clockAt(c.startHundredths, ClockGrain::TimerTick);
-    WaitWatchingPc pc(config);
-    console::Clock clock(pc);
+    WaitWatchingPc machine(config);
+    console::Clock clock(machine.pc());
     const double end = double(clock.readClock()) + double(c.seconds);
     clock.pause(c.seconds);
-    EXPECT_EQ(pc.waits.size(), 1u) << "the tick that reads the wait's end ends the pause";
+    EXPECT_EQ(machine.waits.size(), 1u) << "the tick that reads the wait's end ends the pause";
 
-    const double ticks = pc.now() / tickSeconds;
+    const double ticks = machine.now() / tickSeconds;
     const long wholeTicks = std::lround(ticks);
     ASSERT_NEAR(ticks, double(wholeTicks), 1e-6);
     // Readings lag the true time by under a hundredth and round by at most 1/256 s, so the
     // pause never falls short and overshoots by under a tick and a hundredth: at 100.00 s a
     // 0.1 s pause reads 100.05, 100.10 (short) and ends on the third tick, 0.165 s.
     const double rounding = 1.0 / 256;
-    EXPECT_GE(pc.now(), double(c.seconds) - rounding);
-    EXPECT_LT(pc.now(), double(c.seconds) + tickSeconds + 0.01 + rounding);
+    EXPECT_GE(machine.now(), double(c.seconds) - rounding);
+    EXPECT_LT(machine.now(), double(c.seconds) + tickSeconds + 0.01 + rounding);
 
     double reached = clock.readClock();
     if (reached < end - 86400.0 / 2) reached += 86400.0;
@@ -186,7 +186,7 @@ TEST_P(PauseOnTimerTick, RunsWholeTicksUpToTheFirstReadingThatReachesTheEnd) {
     simulation::SimulatedPc earlier(config);
     for (long i = 1; i < wholeTicks; ++i)
         earlier.advanceToNextReading();
-    double shortReading = console::Clock(earlier).readClock();
+    double shortReading = console::Clock(earlier.pc()).readClock();
     if (shortReading < end - 86400.0 / 2) shortReading += 86400.0;
     EXPECT_LT(shortReading, end);
 }

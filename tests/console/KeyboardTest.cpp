@@ -20,12 +20,13 @@ const std::string esc = "\x1B";
 
 // A console as the start-up leaves it, with the keyboard's layout taken from the machine.
 struct KeyboardBench {
-    explicit KeyboardBench(simulation::SimulatedPcConfig config = {}) : pc(config), console(pc) {
+    explicit KeyboardBench(simulation::SimulatedPcConfig config = {})
+        : machine(config), console(machine.pc()) {
         console.keyboard().startUp();
         console.screen().probeDisplay();
         console.clearScreen();
     }
-    simulation::SimulatedPc pc;
+    simulation::SimulatedPc machine;
     console::Console console;
 };
 
@@ -53,9 +54,9 @@ class KeyTranslation : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(KeyTranslation, GivesTheTableResultAndTakesTheKey) {
     const KeyCase& c = GetParam();
     KeyboardBench bench(layout(c.extendedLayout));
-    bench.pc.typeKey(0, c.key);
+    bench.machine.typeKey(0, c.key);
     EXPECT_EQ(bench.console.pollKey(), c.expected) << c.what;
-    EXPECT_EQ(bench.pc.keysWaiting(), 0u) << c.what;
+    EXPECT_EQ(bench.machine.pc().keysWaiting(), 0u) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyPoll, EscMatchesTheIntrosTestAndAnExtendedKeyDoesNot) {
     KeyboardBench bench;
-    bench.pc.typeKey(0, {0x1B, 0x01});
-    bench.pc.typeKey(0, {0x00, 0x48});
+    bench.machine.typeKey(0, {0x1B, 0x01});
+    bench.machine.typeKey(0, {0x00, 0x48});
     EXPECT_TRUE(bench.console.pollKey() == std::string(1, char(27)));
     const std::string up = bench.console.pollKey();
     EXPECT_EQ(up.size(), 2u);
@@ -105,9 +106,9 @@ TEST(KeyPoll, EscMatchesTheIntrosTestAndAnExtendedKeyDoesNot) {
 
 TEST(KeyPoll, EmptyBufferGivesAnEmptyResultWithoutWaiting) {
     KeyboardBench bench;
-    bench.pc.typeKey(5.0, {'x', 0x2D});  // typed later: the poll must not wait for it
+    bench.machine.typeKey(5.0, {'x', 0x2D});  // typed later: the poll must not wait for it
     EXPECT_EQ(bench.console.pollKey(), "");
-    EXPECT_EQ(bench.pc.now(), 0.0);
+    EXPECT_EQ(bench.machine.now(), 0.0);
 }
 
 // Only the break key makes the poll look again; every other dropped key ends the poll.
@@ -116,7 +117,7 @@ TEST(KeyPoll, LooksPastBreakKeysWithinOnePollButNotPastOtherDroppedKeys) {
     for (const BiosKey key : {BiosKey{0, 0}, BiosKey{0, 0}, BiosKey{0x1B, 0x01},  // one poll
                               BiosKey{0xFD, 0}, BiosKey{'a', 0x1E},               // two polls
                               BiosKey{0, 0x01}, BiosKey{'b', 0x30}})              // two polls
-        bench.pc.typeKey(0, key);
+        bench.machine.typeKey(0, key);
     EXPECT_EQ(bench.console.pollKey(), esc);
     EXPECT_EQ(bench.console.pollKey(), "");
     EXPECT_EQ(bench.console.pollKey(), "a");
@@ -127,8 +128,8 @@ TEST(KeyPoll, LooksPastBreakKeysWithinOnePollButNotPastOtherDroppedKeys) {
 
 TEST(KeyPoll, TakesTheLayoutOnceAtStartUp) {
     KeyboardBench bench(layout(true));
-    bench.pc.setExtendedKeyboard(false);  // the flags change after the start-up
-    bench.pc.typeKey(0, {0xE0, 0x48});
+    bench.machine.pc().setExtendedKeyboard(false);  // the flags change after the start-up
+    bench.machine.typeKey(0, {0xE0, 0x48});
     EXPECT_EQ(bench.console.pollKey(), "\0\x48"s);
 }
 
@@ -136,11 +137,11 @@ TEST(KeyPoll, TakesTheLayoutOnceAtStartUp) {
 
 TEST(KeyPoll, KeysTypedDuringAStageComeOutOfSuccessivePollsInOrder) {
     KeyboardBench bench;
-    bench.pc.typeKey(0.5, {'q', 0x10});
-    bench.pc.typeKey(1.2, {0x00, 0x48});
-    bench.pc.typeKey(3.0, {0x1B, 0x01});
+    bench.machine.typeKey(0.5, {'q', 0x10});
+    bench.machine.typeKey(1.2, {0x00, 0x48});
+    bench.machine.typeKey(3.0, {0x1B, 0x01});
     intro::FramingSpinners(bench.console);
-    ASSERT_GT(bench.pc.now(), 3.0);
+    ASSERT_GT(bench.machine.now(), 3.0);
     EXPECT_EQ(bench.console.pollKey(), "q");
     EXPECT_EQ(bench.console.pollKey(), "\0\x48"s);
     EXPECT_EQ(bench.console.pollKey(), esc);
@@ -151,15 +152,15 @@ TEST(KeyPoll, KeysTypedIntoAFullBufferAreLost) {
     KeyboardBench bench;
     const int typed = 18;
     for (int i = 0; i < typed; ++i)
-        bench.pc.typeKey(0.1 + 0.15 * i, {std::uint8_t('a' + i), 0});
+        bench.machine.typeKey(0.1 + 0.15 * i, {std::uint8_t('a' + i), 0});
     intro::FramingSpinners(bench.console);  // 3.6 s: all 18 are typed before any poll
 
-    EXPECT_EQ(bench.pc.keysLost(), std::size_t(typed) - 15);
+    EXPECT_EQ(bench.machine.keysLost(), std::size_t(typed) - 15);
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ(bench.console.pollKey(), std::string(1, char('a' + i))) << "key " << i;
     EXPECT_EQ(bench.console.pollKey(), "");
 
-    bench.pc.typeKey(bench.pc.now(), {'z', 0x2C});  // room again
+    bench.machine.typeKey(bench.machine.now(), {'z', 0x2C});  // room again
     EXPECT_EQ(bench.console.pollKey(), "z");
 }
 
@@ -177,11 +178,11 @@ TEST(RedirectedInput, EachPollReturnsTheNextByteAsItIsAndTheEndEndsTheProgram) {
     const std::vector<std::uint8_t> input = {'a', 0x1B, 0x00, 0xFD, 0xFE, 0xE0, 0xFF};
     KeyboardBench bench(redirected(input));
     bench.console.keyboard().setInputIsConsole(false);
-    bench.pc.typeKey(0, {'k', 0x25});  // the BIOS buffer is not read
+    bench.machine.typeKey(0, {'k', 0x25});  // the BIOS buffer is not read
     for (const std::uint8_t byte : input)
         EXPECT_EQ(bench.console.pollKey(), std::string(1, char(byte)));
     EXPECT_THROW(bench.console.pollKey(), fatal::ProgramEnd);
-    EXPECT_EQ(bench.pc.keysWaiting(), 1u);
+    EXPECT_EQ(bench.machine.pc().keysWaiting(), 1u);
 }
 
 std::vector<std::string> polled;
@@ -198,12 +199,12 @@ void pollUntilTheInputEnds(console::Console& console) {
 TEST(RedirectedInput, ItsEndEndsTheRunWithExitCodeZeroAndRestoresBreakChecking) {
     polled.clear();
     ranPastTheEnd = false;
-    simulation::SimulatedPc pc(redirected({'x', 0x1B, 0x0D}));
-    EXPECT_EQ(frame::runProgram(pc, pollUntilTheInputEnds), 0);
+    simulation::SimulatedPc machine(redirected({'x', 0x1B, 0x0D}));
+    EXPECT_EQ(frame::runProgram(machine.pc(), pollUntilTheInputEnds), 0);
     EXPECT_EQ(polled, (std::vector<std::string>{"x", esc, "\r"}));
     EXPECT_FALSE(ranPastTheEnd);
     EXPECT_FALSE(breakCheckingDuringRun);
-    EXPECT_TRUE(pc.extendedBreakChecking());
+    EXPECT_TRUE(machine.pc().extendedBreakChecking());
 }
 
 // --- Break checking: off for the run, put back on every end -------------------------------
@@ -234,11 +235,11 @@ TEST_P(BreakChecking, IsOffDuringTheRunAndPutBackAtTheEnd) {
     simulation::SimulatedPcConfig config;
     config.breakChecking = c.breakCheckingAtStart;
     config.outputIsConsole = false;  // a failure reports to the file and asks for no key
-    simulation::SimulatedPc pc(config);
+    simulation::SimulatedPc machine(config);
     breakCheckingDuringRun = true;
-    frame::runProgram(pc, c.intro);
+    frame::runProgram(machine.pc(), c.intro);
     EXPECT_FALSE(breakCheckingDuringRun) << c.what;
-    EXPECT_EQ(pc.extendedBreakChecking(), c.breakCheckingAtStart) << c.what;
+    EXPECT_EQ(machine.pc().extendedBreakChecking(), c.breakCheckingAtStart) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, BreakChecking,

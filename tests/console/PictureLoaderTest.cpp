@@ -75,19 +75,21 @@ Bytes blankScreen() {
 // The screen as the driver's clearScreen leaves it, with a loader to try on it.
 struct ClearedScreen {
     explicit ClearedScreen(const simulation::SimulatedPcConfig& config = {})
-        : pc(config), console(pc) {
+        : machine(config), console(machine.pc()) {
         console.screen().probeDisplay();
         console.clearScreen();
     }
 
-    Bytes shown() const { return Bytes(pc.shownCells().begin(), pc.shownCells().end()); }
+    Bytes shown() const {
+        return Bytes(machine.pc().shownCells().begin(), machine.pc().shownCells().end());
+    }
     // Display memory B0000h-BFFFFh followed by the BIOS data area.
     Bytes memory() {
-        Bytes all(platform::EmulatedPc::displayMemorySize);
+        Bytes all(platform::Pc::displayMemorySize);
         for (std::uint32_t i = 0; i < all.size(); ++i)
-            all[i] = pc.displayByte(platform::EmulatedPc::displayMemoryStart + i);
-        Bytes bios(platform::EmulatedPc::biosDataSize);
-        pc.readMemory({0x40, 0}, bios);
+            all[i] = machine.pc().displayByte(platform::Pc::displayMemoryStart + i);
+        Bytes bios(platform::Pc::biosDataSize);
+        machine.pc().readMemory({0x40, 0}, bios);
         return concat(all, bios);
     }
     std::optional<fatal::ErrorNumber> load(std::string_view name = "ZOVIVAV.DAT") {
@@ -99,7 +101,7 @@ struct ClearedScreen {
         return std::nullopt;
     }
 
-    SimulatedPc pc;
+    SimulatedPc machine;
     Console console;
 };
 
@@ -164,7 +166,7 @@ class PictureFiles : public ::testing::TestWithParam<FileCase> {};
 TEST_P(PictureFiles, GoOnlyIntoColourTextMemoryWithTheirError) {
     const FileCase& c = GetParam();
     ClearedScreen s;
-    s.pc.addFile(picturePath, c.file);
+    s.machine.addFile(picturePath, c.file);
     const Bytes before = s.memory();
 
     const auto error = s.load();
@@ -190,11 +192,11 @@ TEST_P(PictureFiles, GoOnlyIntoColourTextMemoryWithTheirError) {
     for (std::size_t k = 0; k < std::min(length, data.size()); ++k) {
         const std::uint32_t linear = target + std::uint32_t(k);
         if (linear >= colourTextStart && linear < colourTextEnd)
-            model[linear - platform::EmulatedPc::displayMemoryStart] = data[k];
+            model[linear - platform::Pc::displayMemoryStart] = data[k];
     }
     EXPECT_EQ(s.memory(), model);
 
-    EXPECT_EQ(s.pc.openFiles(), 0u);
+    EXPECT_EQ(s.machine.openFiles(), 0u);
     EXPECT_EQ(s.console.screen().cursorRow(), 1);
     EXPECT_EQ(s.console.screen().cursorColumn(), 1);
     EXPECT_EQ(s.console.screen().foreground(), 7);
@@ -257,7 +259,7 @@ class PictureFailures : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(PictureFailures, EndTheRunWithTheirCodeOnTheBlankScreen) {
     const FailureCase& c = GetParam();
     ClearedScreen s;
-    if (c.file) s.pc.addFile(picturePath, *c.file);
+    if (c.file) s.machine.addFile(picturePath, *c.file);
 
     const auto error = s.load();
 
@@ -267,7 +269,7 @@ TEST_P(PictureFailures, EndTheRunWithTheirCodeOnTheBlankScreen) {
     const bool critical = c.file && (c.file->openFault.critical || c.file->readFault.critical);
     // A critical error leaves the file to the shutdown; every other failure closes it.
     if (!critical) {
-        EXPECT_EQ(s.pc.openFiles(), 0u);
+        EXPECT_EQ(s.machine.openFiles(), 0u);
     }
 }
 
@@ -281,19 +283,19 @@ TEST(LoadPicture, LooksOnlyInTheCurrentDirectoryUnderTheUpperCasedName) {
     config.currentDirectory = "D:\\ART\\INTRO";
     config.currentDrive = 3;
     ClearedScreen s(config);
-    s.pc.addFile("D:\\ART\\ZOVIVAV.DAT", concat(header(0xFD, 0xB800, 0, 2), Bytes{'X', 0x1F}));
-    s.pc.addFile(picturePath, concat(header(0xFD, 0xB800, 0, 2), Bytes{'X', 0x1F}));
+    s.machine.addFile("D:\\ART\\ZOVIVAV.DAT", concat(header(0xFD, 0xB800, 0, 2), Bytes{'X', 0x1F}));
+    s.machine.addFile(picturePath, concat(header(0xFD, 0xB800, 0, 2), Bytes{'X', 0x1F}));
 
     const auto error = s.load("zovivav.dat");
 
     ASSERT_TRUE(error);
     EXPECT_EQ(error->value, 0x1000 | 53);
-    EXPECT_EQ(s.pc.openedPaths(), std::vector<std::string>{"D:\\ART\\INTRO\\ZOVIVAV.DAT"});
+    EXPECT_EQ(s.machine.openedPaths(), std::vector<std::string>{"D:\\ART\\INTRO\\ZOVIVAV.DAT"});
 }
 
 TEST(LoadPicture, GoneCurrentDirectoryIsPathNotFound) {
     ClearedScreen s;
-    s.pc.removeCurrentDirectory();
+    s.machine.removeCurrentDirectory();
     const auto error = s.load();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->value, 0x1000 | 76);
@@ -310,9 +312,9 @@ TEST(LoadPicture, AsksForDenyWriteFromDos3On) {
         simulation::SimulatedPcConfig config;
         config.dosVersion = version;
         ClearedScreen s(config);
-        s.pc.addFile(picturePath, header(0xFD, 0xB800, 0, 0));
+        s.machine.addFile(picturePath, header(0xFD, 0xB800, 0, 0));
         EXPECT_FALSE(s.load());
-        EXPECT_EQ(s.pc.openedShareModes(), std::vector{mode})
+        EXPECT_EQ(s.machine.openedShareModes(), std::vector{mode})
             << "DOS " << int(version.major) << "." << int(version.minor);
     }
 }
@@ -320,17 +322,17 @@ TEST(LoadPicture, AsksForDenyWriteFromDos3On) {
 TEST(LoadPicture, ShowsThePictureInOneStepAndLeavesCursorColoursAndPaletteAlone) {
     ClearedScreen s;
     const Bytes art = pattern(4000);
-    s.pc.addFile(picturePath, concat(header(0xFD, 0xB800, 0, 4000), art));
-    const std::size_t eventsBefore = s.pc.record().events().size();
+    s.machine.addFile(picturePath, concat(header(0xFD, 0xB800, 0, 4000), art));
+    const std::size_t eventsBefore = s.machine.record().events().size();
 
     ASSERT_FALSE(s.load());
 
-    const auto& events = s.pc.record().events();
+    const auto& events = s.machine.record().events();
     ASSERT_EQ(events.size(), eventsBefore + 1);
     EXPECT_EQ(events.back().kind, platform::DisplayChangeKind::Memory);
     EXPECT_EQ(events.back().linear, colourTextStart);
     EXPECT_EQ(events.back().bytes, art);
-    EXPECT_EQ(s.pc.hardwareCursor(), (platform::BiosPosition{0, 0}));
+    EXPECT_EQ(s.machine.pc().hardwareCursor(), (platform::BiosPosition{0, 0}));
 }
 
 // --- Through the whole program ----------------------------------------------------------
@@ -356,8 +358,12 @@ TEST(LoadPictureRun, FailuresReportTheirCodeAndLeaveNoFileOpen) {
         Bytes screen;
     };
     const std::vector<Case> cases = {
-        {"short data", concat(header(0xFD, 0xB800, 0, 4000), slice(art, 0, 2000)), {}, 0,
-         "\r\nBad file mode in module ", halfShown},
+        {"short data",
+         concat(header(0xFD, 0xB800, 0, 4000), slice(art, 0, 2000)),
+         {},
+         0,
+         "\r\nBad file mode in module ",
+         halfShown},
         {"critical error in the data", concat(header(0xFD, 0xB800, 0, 4000), art),
          crit(CriticalError::DriveNotReady), 7, "\r\nDisk not ready in module ", blankScreen()},
     };
@@ -365,19 +371,20 @@ TEST(LoadPictureRun, FailuresReportTheirCodeAndLeaveNoFileOpen) {
         SCOPED_TRACE(k.name);
         simulation::SimulatedPcConfig config;
         config.outputIsConsole = false;
-        SimulatedPc pc(config);
+        SimulatedPc machine(config);
         SimulatedFile file;
         file.bytes = k.bytes;
         file.readFault = k.readFault;
         file.readFaultFrom = k.readFaultFrom;
-        pc.addFile(picturePath, file);
+        machine.addFile(picturePath, file);
 
-        EXPECT_EQ(frame::runProgram(pc, clearAndLoad), exitcode::failure);
+        EXPECT_EQ(frame::runProgram(machine.pc(), clearAndLoad), exitcode::failure);
 
-        EXPECT_EQ(Bytes(pc.shownCells().begin(), pc.shownCells().end()), k.screen);
-        const std::string out(pc.standardOutput().begin(), pc.standardOutput().end());
+        EXPECT_EQ(Bytes(machine.pc().shownCells().begin(), machine.pc().shownCells().end()),
+                  k.screen);
+        const std::string out(machine.standardOutput().begin(), machine.standardOutput().end());
         EXPECT_EQ(out.rfind(k.report, 0), 0u) << out;
-        EXPECT_EQ(pc.openFiles(), 0u);
+        EXPECT_EQ(machine.openFiles(), 0u);
     }
 }
 

@@ -17,16 +17,18 @@ inline simulation::SimulatedPcConfig vgaConfig() {
 
 struct ScreenOnPc {
     explicit ScreenOnPc(const simulation::SimulatedPcConfig& config = vgaConfig())
-        : pc(config), screen(pc) {
+        : machine(config), screen(machine.pc(), machine.pc()) {
         screen.probeDisplay();
     }
 
     // Glyph and attribute of a cell (row and column counted from 1) of the shown page.
     std::uint8_t glyph(int row, int column) const {
-        return pc.shownCells()[std::size_t(((row - 1) * pc.columns() + column - 1) * 2)];
+        return machine.pc()
+            .shownCells()[std::size_t(((row - 1) * machine.pc().columns() + column - 1) * 2)];
     }
     std::uint8_t attribute(int row, int column) const {
-        return pc.shownCells()[std::size_t(((row - 1) * pc.columns() + column - 1) * 2 + 1)];
+        return machine.pc()
+            .shownCells()[std::size_t(((row - 1) * machine.pc().columns() + column - 1) * 2 + 1)];
     }
     std::string rowText(int row, int first = 1, int last = 80) const {
         std::string s;
@@ -35,9 +37,9 @@ struct ScreenOnPc {
         return s;
     }
     // The BIOS data area's cursor record for page 0: row and column from 0.
-    platform::BiosPosition biosCursorRecord() { return pc.cursor(0).position; }
+    platform::BiosPosition biosCursorRecord() { return machine.pc().cursor(0).position; }
 
-    simulation::SimulatedPc pc;
+    simulation::SimulatedPc machine;
     TextScreen screen;
 };
 

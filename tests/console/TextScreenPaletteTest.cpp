@@ -63,30 +63,31 @@ TEST(TextScreenPalette, EachDisplayKindLoadsItsDefaultsAndMapsValues) {
         ScreenOnPc s(configFor(k.display));
         // Scramble the adapter's registers so that the load at first use shows.
         for (std::uint8_t r = 0; r < 16; ++r)
-            s.pc.setPaletteRegister(r, 33);
+            s.machine.pc().setPaletteRegister(r, 33);
         s.screen.clearScreen();
         for (std::uint8_t r = 0; r < 16; ++r)
-            EXPECT_EQ(s.pc.paletteRegister(r), k.defaults[r]) << int(r);
+            EXPECT_EQ(s.machine.pc().paletteRegister(r), k.defaults[r]) << int(r);
         for (const Sent& sent : k.sent) {
             SCOPED_TRACE(sent.value);
-            const std::uint8_t before = s.pc.paletteRegister(1);
+            const std::uint8_t before = s.machine.pc().paletteRegister(1);
             if (sent.shownAs < 0) {
                 EXPECT_EQ(fatalErrorOf([&] { s.screen.setPaletteRegister(1, sent.value); }).value,
                           0x1005);
-                EXPECT_EQ(s.pc.paletteRegister(1), before);
+                EXPECT_EQ(s.machine.pc().paletteRegister(1), before);
             } else {
                 s.screen.setPaletteRegister(1, sent.value);
-                EXPECT_EQ(s.pc.paletteRegister(1), sent.shownAs);
+                EXPECT_EQ(s.machine.pc().paletteRegister(1), sent.shownAs);
             }
         }
-        const std::uint8_t before = s.pc.paletteRegister(1);
+        const std::uint8_t before = s.machine.pc().paletteRegister(1);
         s.screen.setPaletteRegister(1, -1);
-        EXPECT_EQ(s.pc.paletteRegister(1), before) << "-1 changes nothing";
+        EXPECT_EQ(s.machine.pc().paletteRegister(1), before) << "-1 changes nothing";
         EXPECT_EQ(fatalErrorOf([&] { s.screen.setPaletteRegister(16, 1); }).value, 0x1005);
 
-        const auto borders = s.pc.record().eventsOf(platform::DisplayChangeKind::Border).size();
+        const auto borders =
+            s.machine.record().eventsOf(platform::DisplayChangeKind::Border).size();
         s.screen.setForeground(15);
-        EXPECT_EQ(s.pc.record().eventsOf(platform::DisplayChangeKind::Border).size(),
+        EXPECT_EQ(s.machine.record().eventsOf(platform::DisplayChangeKind::Border).size(),
                   borders + (k.bordersFollowForeground ? 1 : 0));
     }
 }
@@ -103,7 +104,7 @@ TEST(TextScreenPalette, DisplaysWithoutPaletteRegistersRejectEveryValue) {
         s.screen.clearScreen();
         for (const int value : {9, -1, 0})
             EXPECT_EQ(fatalErrorOf([&] { s.screen.setPaletteRegister(1, value); }).value, 0x1005);
-        EXPECT_TRUE(s.pc.record().eventsOf(platform::DisplayChangeKind::WholePalette).empty());
+        EXPECT_TRUE(s.machine.record().eventsOf(platform::DisplayChangeKind::WholePalette).empty());
     }
 }
 
@@ -112,14 +113,17 @@ TEST(TextScreenPalette, RegisterChangeRecoloursWithoutTouchingCells) {
     s.screen.clearScreen();
     s.screen.setForeground(1);
     s.screen.writeText("blue");
-    const auto cellsBefore =
-        std::vector<std::uint8_t>(s.pc.shownCells().begin(), s.pc.shownCells().end());
-    const auto memoryChanges = s.pc.record().eventsOf(platform::DisplayChangeKind::Memory).size();
+    const auto cellsBefore = std::vector<std::uint8_t>(s.machine.pc().shownCells().begin(),
+                                                       s.machine.pc().shownCells().end());
+    const auto memoryChanges =
+        s.machine.record().eventsOf(platform::DisplayChangeKind::Memory).size();
     s.screen.setPaletteRegister(1, 9);
-    EXPECT_EQ(s.pc.paletteRegister(1), 9);
-    EXPECT_EQ(std::vector<std::uint8_t>(s.pc.shownCells().begin(), s.pc.shownCells().end()),
+    EXPECT_EQ(s.machine.pc().paletteRegister(1), 9);
+    EXPECT_EQ(std::vector<std::uint8_t>(s.machine.pc().shownCells().begin(),
+                                        s.machine.pc().shownCells().end()),
               cellsBefore);
-    EXPECT_EQ(s.pc.record().eventsOf(platform::DisplayChangeKind::Memory).size(), memoryChanges);
+    EXPECT_EQ(s.machine.record().eventsOf(platform::DisplayChangeKind::Memory).size(),
+              memoryChanges);
 }
 
 }  // namespace

@@ -11,18 +11,18 @@ using platform::BiosPosition;
 using platform::CursorShape;
 
 // Fills every cell of page 0 with a recognisable pattern so that blanking shows.
-void scribble(simulation::SimulatedPc& pc) {
+void scribble(simulation::SimulatedPc& machine) {
     std::vector<std::uint8_t> cells(4000);
     for (std::size_t i = 0; i < cells.size(); i += 2) {
         cells[i] = std::uint8_t('A' + (i / 2) % 26);
         cells[i + 1] = 0x4E;
     }
-    pc.writeMemory({0xB800, 0}, cells);
+    machine.pc().writeMemory({0xB800, 0}, cells);
 }
 
 TEST(TextScreen, ClearScreenBlanksAllRowsInTheCurrentAttribute) {
     ScreenOnPc s;
-    scribble(s.pc);
+    scribble(s.machine);
     s.screen.clearScreen();
     for (int r = 1; r <= 25; ++r)
         for (int c = 1; c <= 80; ++c)
@@ -32,7 +32,7 @@ TEST(TextScreen, ClearScreenBlanksAllRowsInTheCurrentAttribute) {
     EXPECT_EQ(s.screen.cursorColumn(), 1);
 
     s.screen.setForeground(0);
-    scribble(s.pc);
+    scribble(s.machine);
     s.screen.clearScreen();
     for (int r = 1; r <= 25; ++r) {
         ASSERT_EQ(s.rowText(r), std::string(80, ' '));
@@ -65,7 +65,7 @@ TEST(TextScreen, WriteTextLeavesTheCursorBehindTheTextAndSetsTheBiosRecord) {
     EXPECT_EQ(s.screen.cursorColumn(), 77);
     EXPECT_EQ(s.biosCursorRecord(), (BiosPosition{20, 76}));
     // The hidden hardware cursor stays where the move put it.
-    EXPECT_EQ(s.pc.hardwareCursor(), (BiosPosition{20, 3}));
+    EXPECT_EQ(s.machine.pc().hardwareCursor(), (BiosPosition{20, 3}));
 }
 
 TEST(TextScreen, FullRowThenFurtherWrites) {
@@ -156,7 +156,7 @@ TEST(TextScreen, MoveCursorAcceptsTheScreenAndRejectsEverythingElse) {
         EXPECT_EQ(fatalErrorOf([&] { s.screen.moveCursor(row, column); }).value, 0x1005);
         EXPECT_EQ(s.screen.cursorRow(), 3);
         EXPECT_EQ(s.screen.cursorColumn(), 7);
-        EXPECT_EQ(s.pc.hardwareCursor(), (BiosPosition{2, 6}));
+        EXPECT_EQ(s.machine.pc().hardwareCursor(), (BiosPosition{2, 6}));
     }
 }
 
@@ -202,27 +202,30 @@ TEST(TextScreen, FirstOperationPreparesTheDisplay) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ScreenOnPc s;
-        s.pc.setPaletteRegister(1, 33);
+        s.machine.pc().setPaletteRegister(1, 33);
         if (k.fails) {
             EXPECT_EQ(fatalErrorOf([&] { k.operation(s.screen); }).value, 0x1005);
         } else {
             k.operation(s.screen);
         }
         EXPECT_EQ(s.screen.prepared(), k.prepares);
-        EXPECT_EQ(s.pc.paletteRegister(1), k.prepares ? 1 : 33);
+        EXPECT_EQ(s.machine.pc().paletteRegister(1), k.prepares ? 1 : 33);
     }
 }
 
 TEST(TextScreen, HardwareCursorIsHiddenFromTheFirstClear) {
     ScreenOnPc s;
-    EXPECT_TRUE(s.pc.cursorShape().visible());
+    EXPECT_TRUE(s.machine.pc().cursorShape().visible());
     s.screen.clearScreen();
-    EXPECT_EQ(s.pc.cursorShape(), (CursorShape{0x27, 0x07})) << "start line 7 with bit 5 set";
-    EXPECT_EQ(s.pc.hardwareCursor(), (BiosPosition{0, 0}));
-    const auto shapesSet = s.pc.record().eventsOf(platform::DisplayChangeKind::CursorShape).size();
+    EXPECT_EQ(s.machine.pc().cursorShape(), (CursorShape{0x27, 0x07}))
+        << "start line 7 with bit 5 set";
+    EXPECT_EQ(s.machine.pc().hardwareCursor(), (BiosPosition{0, 0}));
+    const auto shapesSet =
+        s.machine.record().eventsOf(platform::DisplayChangeKind::CursorShape).size();
     s.screen.moveCursor(21, 4);
     s.screen.writeLine("x");
-    EXPECT_EQ(s.pc.record().eventsOf(platform::DisplayChangeKind::CursorShape).size(), shapesSet)
+    EXPECT_EQ(s.machine.record().eventsOf(platform::DisplayChangeKind::CursorShape).size(),
+              shapesSet)
         << "a hidden cursor is not hidden again";
 }
 
@@ -233,7 +236,7 @@ TEST(TextScreen, StartOnRow25ScrollsOnceAndStillClearsEverything) {
     EXPECT_TRUE(s.screen.scrollPending());
     EXPECT_EQ(s.screen.cursorRow(), 24);
     std::vector<std::uint8_t> line = {'d', 0x07, 'o', 0x07, 's', 0x07};
-    s.pc.writeMemory({0xB800, 23 * 160}, line);  // the prompt line DOS left on row 24
+    s.machine.pc().writeMemory({0xB800, 23 * 160}, line);  // the prompt line DOS left on row 24
     s.screen.writeText("!");
     EXPECT_EQ(s.rowText(23, 1, 3), "dos") << "the window scrolled up one row first";
     s.screen.clearScreen();
@@ -254,9 +257,9 @@ TEST(TextScreen, RedirectedOutputGoesToDosAndTheScreenStays) {
     s.screen.writeLine("yz");
     s.screen.writeLine("");
     const std::vector<std::uint8_t> expected = {0xB3, 'x', 'y', 'z', '\r', '\n', '\r', '\n'};
-    EXPECT_EQ(s.pc.standardOutput(), expected);
+    EXPECT_EQ(s.machine.standardOutput(), expected);
     EXPECT_EQ(s.rowText(21), std::string(80, ' '));
-    EXPECT_EQ(s.pc.hardwareCursor(), (BiosPosition{20, 3})) << "moveCursor still acts";
+    EXPECT_EQ(s.machine.pc().hardwareCursor(), (BiosPosition{20, 3})) << "moveCursor still acts";
 }
 
 TEST(TextScreen, EndPutsTheDisplayBackAndKeepsTheCells) {
@@ -267,10 +270,10 @@ TEST(TextScreen, EndPutsTheDisplayBackAndKeepsTheCells) {
     s.screen.setPaletteRegister(1, 9);
     s.screen.writeLine("credits");
     s.screen.endScreen();
-    EXPECT_EQ(s.pc.paletteRegister(1), 1);
-    EXPECT_EQ(s.pc.border(), 0);
-    EXPECT_EQ(s.pc.cursorShape(), (CursorShape{0x0D, 0x0E}));
-    EXPECT_EQ(s.pc.hardwareCursor(), (BiosPosition{1, 0}));
+    EXPECT_EQ(s.machine.pc().paletteRegister(1), 1);
+    EXPECT_EQ(s.machine.pc().border(), 0);
+    EXPECT_EQ(s.machine.pc().cursorShape(), (CursorShape{0x0D, 0x0E}));
+    EXPECT_EQ(s.machine.pc().hardwareCursor(), (BiosPosition{1, 0}));
     EXPECT_EQ(s.rowText(1, 1, 8), "credits ");
 }
 
@@ -290,15 +293,15 @@ TEST(TextScreen, EndReplacesAHiddenStartShape) {
         ScreenOnPc s(config);
         s.screen.clearScreen();
         s.screen.endScreen();
-        EXPECT_EQ(s.pc.cursorShape(), k.expected);
+        EXPECT_EQ(s.machine.pc().cursorShape(), k.expected);
     }
 }
 
 TEST(TextScreen, EndWithoutAnyScreenOperationTouchesNothing) {
     ScreenOnPc s;
-    const auto before = s.pc.record().events().size();
+    const auto before = s.machine.record().events().size();
     s.screen.endScreen();
-    EXPECT_EQ(s.pc.record().events().size(), before);
+    EXPECT_EQ(s.machine.record().events().size(), before);
 }
 
 TEST(TextScreen, ModesAndRowCountsKeptOrReset) {
@@ -336,9 +339,9 @@ TEST(TextScreen, ModesAndRowCountsKeptOrReset) {
         EXPECT_EQ(s.screen.windowBottom(), k.screenRows - 1);
         EXPECT_EQ(s.screen.cursorRow(), k.reset ? 1 : 6);
         s.screen.clearScreen();
-        EXPECT_EQ(s.pc.mode(), k.reset ? 3 : k.mode);
+        EXPECT_EQ(s.machine.pc().mode(), k.reset ? 3 : k.mode);
         s.screen.endScreen();
-        const auto modeSets = s.pc.record().eventsOf(platform::DisplayChangeKind::Mode).size();
+        const auto modeSets = s.machine.record().eventsOf(platform::DisplayChangeKind::Mode).size();
         EXPECT_EQ(modeSets, k.reset ? 2u : 0u) << "a reset mode is set again at the end";
     }
 }
@@ -375,7 +378,8 @@ TEST(TextScreen, WritesLandOnTheShownPageInEveryModeKept) {
             if (r == k.rows) expected.replace(0, 3, "xyz");
             ASSERT_EQ(s.rowText(r, 1, columns), expected) << "row " << r;
         }
-        EXPECT_EQ(s.pc.cursor(k.page).position, (BiosPosition{std::uint8_t(k.rows - 1), 3}));
+        EXPECT_EQ(s.machine.pc().cursor(k.page).position,
+                  (BiosPosition{std::uint8_t(k.rows - 1), 3}));
     }
 }
 
@@ -387,14 +391,14 @@ TEST(TextScreen, AModeResetKeepsThePageFoundActive) {
     config.display.activePage = 2;
     ScreenOnPc s(config);
     s.screen.clearScreen();
-    EXPECT_EQ(s.pc.activePage(), 2);
+    EXPECT_EQ(s.machine.pc().activePage(), 2);
     s.screen.moveCursor(3, 1);
     s.screen.writeLine("abc");
     EXPECT_EQ(s.rowText(3, 1, 3), "abc");
-    EXPECT_EQ(s.pc.cursor(2).position, (BiosPosition{3, 0}));
+    EXPECT_EQ(s.machine.pc().cursor(2).position, (BiosPosition{3, 0}));
     s.screen.endScreen();
-    EXPECT_EQ(s.pc.activePage(), 2);
-    EXPECT_EQ(s.pc.mode(), 3);
+    EXPECT_EQ(s.machine.pc().activePage(), 2);
+    EXPECT_EQ(s.machine.pc().mode(), 3);
 }
 
 TEST(TextScreen, FortyColumnScreenRejectsColumn41) {
@@ -415,14 +419,14 @@ TEST(TextScreen, ProbeChangesNothingButReselectsTheActivePage) {
         simulation::SimulatedPcConfig config;
         config.display.mode = mode;
         config.display.activePage = page;
-        simulation::SimulatedPc pc(config);
-        TextScreen screen(pc);
+        simulation::SimulatedPc machine(config);
+        TextScreen screen(machine.pc(), machine.pc());
         screen.probeDisplay();
-        const auto& events = pc.record().events();
+        const auto& events = machine.record().events();
         ASSERT_EQ(events.size(), 1u) << "one change: the page selected";
         EXPECT_EQ(events[0].kind, platform::DisplayChangeKind::ShownPage);
         EXPECT_EQ(events[0].page, page);
-        EXPECT_EQ(pc.activePage(), page);
+        EXPECT_EQ(machine.pc().activePage(), page);
         EXPECT_FALSE(screen.prepared());
     }
 }

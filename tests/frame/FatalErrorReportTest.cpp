@@ -26,18 +26,18 @@ void introRaising(console::Console& c) {
 }
 
 TEST(FatalErrorReport, MissingPictureAtTheConsoleReportsOnRow2AndPromptsOnRow4) {
-    simulation::SimulatedPc pc;
-    pc.typeKey(2.0, {'x', 0x2D});
-    const int code = runProgram(pc, introWithoutPicture);
+    simulation::SimulatedPc machine;
+    machine.typeKey(2.0, {'x', 0x2D});
+    const int code = runProgram(machine.pc(), introWithoutPicture);
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(trimmed(rowText(pc, 1)), "");
-    EXPECT_EQ(trimmed(rowText(pc, 2)),
+    EXPECT_EQ(trimmed(rowText(machine, 1)), "");
+    EXPECT_EQ(trimmed(rowText(machine, 2)),
               "File not found in module OXUINTRO at address " + printedPlace(loadCall));
-    EXPECT_EQ(trimmed(rowText(pc, 3)), "");
-    EXPECT_EQ(trimmed(rowText(pc, 4)), "Hit any key to return to system");
-    EXPECT_EQ(pc.keyPromptWaits(), 1);
-    EXPECT_EQ(pc.paletteRegister(1), 1);
-    EXPECT_TRUE(pc.cursorShape().visible()) << "the shutdown shows the cursor again";
+    EXPECT_EQ(trimmed(rowText(machine, 3)), "");
+    EXPECT_EQ(trimmed(rowText(machine, 4)), "Hit any key to return to system");
+    EXPECT_EQ(machine.keyPromptWaits(), 1);
+    EXPECT_EQ(machine.pc().paletteRegister(1), 1);
+    EXPECT_TRUE(machine.pc().cursorShape().visible()) << "the shutdown shows the cursor again";
 }
 
 // The report names each failure in its own words, by the number raised (a plain code
@@ -57,13 +57,13 @@ TEST(FatalErrorReport, EachErrorIsReportedInItsOwnWords) {
         SCOPED_TRACE(testing::Message() << std::hex << number);
         simulation::SimulatedPcConfig config;
         config.outputIsConsole = false;
-        simulation::SimulatedPc pc(config);
+        simulation::SimulatedPc machine(config);
         numberToRaise = fatal::ErrorNumber{number};
-        EXPECT_EQ(runProgram(pc, introRaising), 1);
-        EXPECT_EQ(bytesOf(pc.standardOutput()), "\r\n" + std::string(text) +
-                                                    " in module OXUINTRO at address " +
-                                                    printedPlace(raiseCall) + "\r\n");
-        EXPECT_EQ(pc.keyPromptWaits(), 0);
+        EXPECT_EQ(runProgram(machine.pc(), introRaising), 1);
+        EXPECT_EQ(bytesOf(machine.standardOutput()), "\r\n" + std::string(text) +
+                                                         " in module OXUINTRO at address " +
+                                                         printedPlace(raiseCall) + "\r\n");
+        EXPECT_EQ(machine.keyPromptWaits(), 0);
     }
 }
 
@@ -82,35 +82,35 @@ TEST(FatalErrorReport, ThePromptOnlyComesAtAnInteractiveConsole) {
         simulation::SimulatedPcConfig config;
         config.inputIsConsole = k.inputConsole;
         config.outputIsConsole = k.outputConsole;
-        simulation::SimulatedPc pc(config);
-        pc.typeKey(1.0, {'x', 0x2D});
-        EXPECT_EQ(runProgram(pc, introWithoutPicture), 1);
-        EXPECT_EQ(pc.keyPromptWaits(), k.prompts);
+        simulation::SimulatedPc machine(config);
+        machine.typeKey(1.0, {'x', 0x2D});
+        EXPECT_EQ(runProgram(machine.pc(), introWithoutPicture), 1);
+        EXPECT_EQ(machine.keyPromptWaits(), k.prompts);
     }
 }
 
 TEST(FatalErrorReport, KeysTypedBeforeThePromptDoNotEndIt) {
-    simulation::SimulatedPc pc;
-    pc.typeKey(0.0, {0x1B, 0x01});
-    pc.typeKey(0.0, {'a', 0x1E});
-    pc.typeKey(5.0, {'x', 0x2D});
-    EXPECT_EQ(runProgram(pc, introWithoutPicture), 1);
-    EXPECT_DOUBLE_EQ(pc.now(), 5.0) << "the prompt waited for the key typed after it";
-    EXPECT_EQ(pc.keysWaiting(), 0u);
+    simulation::SimulatedPc machine;
+    machine.typeKey(0.0, {0x1B, 0x01});
+    machine.typeKey(0.0, {'a', 0x1E});
+    machine.typeKey(5.0, {'x', 0x2D});
+    EXPECT_EQ(runProgram(machine.pc(), introWithoutPicture), 1);
+    EXPECT_DOUBLE_EQ(machine.now(), 5.0) << "the prompt waited for the key typed after it";
+    EXPECT_EQ(machine.pc().keysWaiting(), 0u);
 }
 
 TEST(FatalErrorReport, NormalEndShowsNoReportAndNoPrompt) {
     simulation::SimulatedPcConfig config;
     config.outputIsConsole = false;
-    simulation::SimulatedPc pc(config);
-    const int code = runProgram(pc, [](console::Console& c) {
+    simulation::SimulatedPc machine(config);
+    const int code = runProgram(machine.pc(), [](console::Console& c) {
         c.clearScreen();
         c.setPaletteRegister(1, 9);
     });
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(pc.standardOutput().empty());
-    EXPECT_EQ(pc.keyPromptWaits(), 0);
-    EXPECT_EQ(pc.paletteRegister(1), 1);
+    EXPECT_TRUE(machine.standardOutput().empty());
+    EXPECT_EQ(machine.keyPromptWaits(), 0);
+    EXPECT_EQ(machine.pc().paletteRegister(1), 1);
 }
 
 }  // namespace

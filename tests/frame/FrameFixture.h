@@ -13,10 +13,10 @@ inline std::string bytesOf(const std::vector<std::uint8_t>& v) {
     return {v.begin(), v.end()};
 }
 
-inline std::string rowText(const simulation::SimulatedPc& pc, int row) {
+inline std::string rowText(const simulation::SimulatedPc& machine, int row) {
     std::string s;
     for (int c = 0; c < 80; ++c)
-        s += char(pc.shownCells()[std::size_t(((row - 1) * 80 + c) * 2)]);
+        s += char(machine.pc().shownCells()[std::size_t(((row - 1) * 80 + c) * 2)]);
     return s;
 }
 

@@ -8,10 +8,10 @@ namespace oxu {
 namespace {
 
 TEST(ProgramRun, EmptyIntroClearsTheScreenAndEndsWithExitCodeZero) {
-    simulation::SimulatedPc pc;
-    const int code = frame::runProgram(pc, [](console::Console& c) { c.clearScreen(); });
+    simulation::SimulatedPc machine;
+    const int code = frame::runProgram(machine.pc(), [](console::Console& c) { c.clearScreen(); });
     EXPECT_EQ(code, 0);
-    const auto cells = pc.shownCells();
+    const auto cells = machine.pc().shownCells();
     ASSERT_EQ(cells.size(), 4000u);
     for (std::size_t i = 0; i < cells.size(); i += 2) {
         ASSERT_EQ(cells[i], 0x20);

@@ -23,12 +23,12 @@ struct Outcome {
 
 Outcome runWith(simulation::SimulatedPcConfig config) {
     config.outputIsConsole = false;
-    simulation::SimulatedPc pc(config);
-    pc.typeKey(1.0, {'x', 0x2D});
+    simulation::SimulatedPc machine(config);
+    machine.typeKey(1.0, {'x', 0x2D});
     introRan = false;
-    const int code = runProgram(pc, markingIntro);
-    return {code, bytesOf(pc.standardOutput()), introRan, pc.record().events().size(),
-            pc.keyPromptWaits()};
+    const int code = runProgram(machine.pc(), markingIntro);
+    return {code, bytesOf(machine.standardOutput()), introRan, machine.record().events().size(),
+            machine.keyPromptWaits()};
 }
 
 TEST(StartUp, FailuresEndBeforeTheScreenIsTouched) {
@@ -109,30 +109,30 @@ TEST(StartUp, EveryEndPutsBackVectorsAndBreakChecking) {
         config.breakChecking = true;
         config.grantedMemory = k.memory;
         config.outputIsConsole = false;
-        simulation::SimulatedPc pc(config);
+        simulation::SimulatedPc machine(config);
         std::uint32_t before[3];
         const std::uint8_t vectors[3] = {0x00, 0x04, 0x24};
         for (int i = 0; i < 3; ++i)
-            before[i] = pc.interruptVector(vectors[i]);
-        EXPECT_EQ(runProgram(pc, k.intro), k.code);
+            before[i] = machine.pc().interruptVector(vectors[i]);
+        EXPECT_EQ(runProgram(machine.pc(), k.intro), k.code);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(pc.interruptVector(vectors[i]), before[i]);
-        EXPECT_TRUE(pc.extendedBreakChecking());
+            EXPECT_EQ(machine.pc().interruptVector(vectors[i]), before[i]);
+        EXPECT_TRUE(machine.pc().extendedBreakChecking());
     }
 }
 
 TEST(StartUp, BreakCheckingIsOffAndVectorsTakenWhileTheIntroRuns) {
     simulation::SimulatedPcConfig config;
     config.breakChecking = true;
-    simulation::SimulatedPc pc(config);
+    simulation::SimulatedPc machine(config);
     static simulation::SimulatedPc* running;
     static bool breakWhileRunning;
     static std::uint32_t criticalWhileRunning;
-    running = &pc;
-    const std::uint32_t criticalBefore = pc.interruptVector(0x24);
-    runProgram(pc, [](console::Console& c) {
-        breakWhileRunning = running->extendedBreakChecking();
-        criticalWhileRunning = running->interruptVector(0x24);
+    running = &machine;
+    const std::uint32_t criticalBefore = machine.pc().interruptVector(0x24);
+    runProgram(machine.pc(), [](console::Console& c) {
+        breakWhileRunning = running->pc().extendedBreakChecking();
+        criticalWhileRunning = running->pc().interruptVector(0x24);
         c.clearScreen();
     });
     EXPECT_FALSE(breakWhileRunning);

@@ -83,7 +83,7 @@ TEST(ClosingSweep, FlashesUnwindsAndSweepsTheRowFromBothEnds) {
         ClosingSweep(stage.console);
 
         std::vector<simulation::RowState> shown;
-        for (const simulation::RowState& s : stage.pc.record().rowHistory(animationRow))
+        for (const simulation::RowState& s : stage.machine.record().rowHistory(animationRow))
             if (s.duration() > 0) shown.push_back(s);
         const std::vector<Shown> course = expectedCourse(stage.entryRow);
         // The stage starts at virtual time 0, right after its entry state was set up, so
@@ -115,7 +115,7 @@ TEST(ClosingSweep, FlashesUnwindsAndSweepsTheRowFromBothEnds) {
 
 TEST(ClosingSweep, EndsOnTheCreditsAloneWithRegisterOneLeftAsFound) {
     SweepStage stage(true);
-    const std::size_t paletteChanges = stage.pc.record().paletteHistory(1).size();
+    const std::size_t paletteChanges = stage.machine.record().paletteHistory(1).size();
     ClosingSweep(stage.console);
 
     const std::string credits[] = {"artwork by fen mirow [oxu]", "coded by ombrelux [oxu]"};
@@ -131,8 +131,8 @@ TEST(ClosingSweep, EndsOnTheCreditsAloneWithRegisterOneLeftAsFound) {
     EXPECT_EQ(stage.console.screen().cursorRow(), 3);
     EXPECT_EQ(stage.console.screen().cursorColumn(), 1);
     EXPECT_EQ(stage.console.screen().foreground(), 7);
-    EXPECT_EQ(stage.pc.record().paletteHistory(1).size(), paletteChanges);
-    EXPECT_EQ(stage.pc.paletteRegister(1), 15);
+    EXPECT_EQ(stage.machine.record().paletteHistory(1).size(), paletteChanges);
+    EXPECT_EQ(stage.machine.pc().paletteRegister(1), 15);
 }
 
 // Whatever the marquee left, nothing but spaces stands from column 3 to 78 before the
@@ -142,7 +142,7 @@ TEST(ClosingSweep, LastBlankLeavesTheRowEmptyWithOrWithoutMarqueeFrames) {
         SCOPED_TRACE(frames ? "after marquee frames" : "without a marquee frame");
         SweepStage stage(frames);
         ClosingSweep(stage.console);
-        const auto history = stage.pc.record().rowHistory(animationRow);
+        const auto history = stage.machine.record().rowHistory(animationRow);
         ASSERT_GE(history.size(), 2u);
         const simulation::RowState& beforeClear = history[history.size() - 2];
         EXPECT_GE(beforeClear.duration(), 1.0 - 1e-6);

@@ -29,28 +29,28 @@ class FramingSpinnersRun : public ::testing::Test {
             picture.push_back(std::uint8_t('A' + column % 26));
             picture.push_back(std::uint8_t(0x10 + column % 7));
         }
-        pc.writeMemory({0xB800, (row - 1) * 160}, picture);
+        machine.pc().writeMemory({0xB800, (row - 1) * 160}, picture);
         console.setForeground(0);
         console.moveCursor(row, 32);
         console.writeLine("an oxu production");
         console.pause(1.0f);  // let the hand-over state show for a while
 
-        entryTime = pc.now();
-        entryRow = pc.record().rowHistory(row).back();
-        firstStageEvent = pc.record().events().size();
+        entryTime = machine.now();
+        entryRow = machine.record().rowHistory(row).back();
+        firstStageEvent = machine.record().events().size();
         intro::FramingSpinners(console);
     }
 
     // The states of row 21 that the stage showed for some time, one after each step.
     std::vector<simulation::RowState> shownStates() const {
         std::vector<simulation::RowState> shown;
-        for (const simulation::RowState& state : pc.record().rowHistory(row))
+        for (const simulation::RowState& state : machine.record().rowHistory(row))
             if (state.start >= entryTime && state.duration() > 0) shown.push_back(state);
         return shown;
     }
 
-    simulation::SimulatedPc pc;  // exact clock in hundredths
-    console::Console console{pc};
+    simulation::SimulatedPc machine;  // exact clock in hundredths
+    console::Console console{machine.pc()};
     double entryTime = 0;
     simulation::RowState entryRow;
     std::size_t firstStageEvent = 0;
@@ -96,7 +96,7 @@ TEST_F(FramingSpinnersRun, RowAfterEveryStepFollowsTheCourse) {
 }
 
 TEST_F(FramingSpinnersRun, LeavesTheFrameEndsAndTheHandOverState) {
-    const simulation::RowState end = pc.record().rowHistory(row).back();
+    const simulation::RowState end = machine.record().rowHistory(row).back();
     for (int column = 1; column <= 80; ++column) {
         if (column == 3 || column == 77) {
             EXPECT_EQ(end.glyph(column), bar) << column;
@@ -118,7 +118,7 @@ TEST_F(FramingSpinnersRun, LeavesTheFrameEndsAndTheHandOverState) {
 
 // Every byte the stage stores lies in row 21, columns 3-31 or 49-77.
 TEST_F(FramingSpinnersRun, WritesOnlyColumnsThreeToThirtyOneAndFortyNineToSeventySeven) {
-    const auto& events = pc.record().events();
+    const auto& events = machine.record().events();
     ASSERT_GT(events.size(), firstStageEvent);
     const std::uint32_t leftFrom = rowStart + 2 * 2, leftTo = rowStart + 31 * 2;
     const std::uint32_t rightFrom = rowStart + 48 * 2, rightTo = rowStart + 77 * 2;
@@ -138,14 +138,14 @@ TEST_F(FramingSpinnersRun, PausesThirtySixTimesForATenthEach) {
     ASSERT_EQ(shown.size(), 36u);
     long total = 0;
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        const double end = i + 1 < shown.size() ? shown[i].end : pc.now();
+        const double end = i + 1 < shown.size() ? shown[i].end : machine.now();
         const long held = intro::hundredthsIn(end - shown[i].start);
         EXPECT_EQ(held, intro::pauseHundredths(intro::hundredthsIn(shown[i].start), 0.1f))
             << "pause " << i + 1;
         total += held;
     }
     EXPECT_EQ(shown.front().start, entryTime) << "the first step is written at once";
-    EXPECT_EQ(intro::hundredthsIn(pc.now() - entryTime), total);
+    EXPECT_EQ(intro::hundredthsIn(machine.now() - entryTime), total);
     EXPECT_GE(total, 360);
     EXPECT_LE(total, 396);
 }

@@ -61,24 +61,24 @@ inline std::vector<std::uint8_t> pictureRow(int row) {
 // A console on a simulated PC after the program's start-up and the intro's first clear.
 struct ConsoleOnPc {
     explicit ConsoleOnPc(const simulation::SimulatedPcConfig& config = {})
-        : pc(config), console(pc) {
+        : machine(config), console(machine.pc()) {
         frame::startUp(console, state);
         console.clearScreen();
     }
 
     std::uint8_t glyph(int row, int column) const {
-        return pc.shownCells()[std::size_t(((row - 1) * 80 + column - 1) * 2)];
+        return machine.pc().shownCells()[std::size_t(((row - 1) * 80 + column - 1) * 2)];
     }
     std::uint8_t attribute(int row, int column) const {
-        return pc.shownCells()[std::size_t(((row - 1) * 80 + column - 1) * 2 + 1)];
+        return machine.pc().shownCells()[std::size_t(((row - 1) * 80 + column - 1) * 2 + 1)];
     }
     std::vector<std::uint8_t> rowCells(int row) const {
-        const auto cells = pc.shownCells();
+        const auto cells = machine.pc().shownCells();
         const auto first = cells.begin() + (row - 1) * 160;
         return {first, first + 160};
     }
 
-    simulation::SimulatedPc pc;
+    simulation::SimulatedPc machine;
     console::Console console;
     frame::FrameState state;
 };
@@ -87,7 +87,7 @@ struct ConsoleOnPc {
 // 3 and 77, blanks between them in colour 8, the faded title in colour 0 at 32-48, the
 // foreground 8 and the cursor at the start of row 22.
 inline void drawRowAsSpinnersLeaveIt(ConsoleOnPc& run) {
-    run.pc.addFile(pictureFile, testPicture());
+    run.machine.addFile(pictureFile, testPicture());
     run.console.loadPicture("ZOVIVAV.DAT");
     run.console.setForeground(0);
     run.console.moveCursor(animationRow, 32);
@@ -126,17 +126,17 @@ struct ShownFrame {
 
 // Every frame the marquee drew, found by its setting of register 1; a frame lasts until
 // the next frame or, for the last, until row 21 next changes or the run stopped.
-inline std::vector<ShownFrame> shownFrames(const simulation::SimulatedPc& pc) {
+inline std::vector<ShownFrame> shownFrames(const simulation::SimulatedPc& machine) {
     std::vector<ShownFrame> frames;
     for (const simulation::ScreenEvent& e :
-         pc.record().eventsOf(platform::DisplayChangeKind::Palette))
+         machine.record().eventsOf(platform::DisplayChangeKind::Palette))
         if (e.reg == 1) frames.push_back({e.time, 0, e.palette[1], {}});
-    const auto history = pc.record().rowHistory(animationRow);
+    const auto history = machine.record().rowHistory(animationRow);
     for (std::size_t i = 0; i < frames.size(); ++i) {
         if (i + 1 < frames.size()) {
             frames[i].end = frames[i + 1].start;
         } else {
-            frames[i].end = std::min(stateAt(history, frames[i].start).end, pc.now());
+            frames[i].end = std::min(stateAt(history, frames[i].start).end, machine.now());
         }
         // The frame is written right after the register is set, at the same instant.
         frames[i].row = stateAt(history, (frames[i].start + frames[i].end) / 2);

@@ -68,13 +68,13 @@ simulation::SimulatedPcConfig startingAt(std::int64_t hundredths) {
 }
 
 struct StageRun {
-    explicit StageRun(std::int64_t start = 0) : pc(startingAt(start)), console(pc) {
+    explicit StageRun(std::int64_t start = 0) : machine(startingAt(start)), console(machine.pc()) {
         console.screen().probeDisplay();
         console.clearScreen();
-        pc.addFile(picturePath, picture());
+        machine.addFile(picturePath, picture());
     }
 
-    simulation::SimulatedPc pc;  // exact clock: a reading every hundredth
+    simulation::SimulatedPc machine;  // exact clock: a reading every hundredth
     console::Console console;
 };
 
@@ -85,10 +85,10 @@ TEST(PictureAndTitle, WritesTheFramesAndFadeInOrderWithTheirColoursAndPauses) {
         SCOPED_TRACE("start at hundredth " + std::to_string(start));
         StageRun run(start);
         PictureAndTitle(run.console);
-        const double stageEnd = run.pc.now();
+        const double stageEnd = run.machine.now();
         const auto markAt = [&](double t) { return start + hundredths(t); };
 
-        const auto history = run.pc.record().rowHistory(21);
+        const auto history = run.machine.record().rowHistory(21);
         const Bytes pictureRow = pictureRow21();
         const auto shown = std::find_if(history.begin(), history.end(),
                                         [&](const auto& s) { return s.cells == pictureRow; });
@@ -130,7 +130,7 @@ TEST(PictureAndTitle, EveryWriteLeavesTheCursorAtRow22Column1) {
     StageRun run;
     PictureAndTitle(run.console);
 
-    const auto& events = run.pc.record().events();
+    const auto& events = run.machine.record().events();
     int titleWrites = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const auto& e = events[i];
@@ -157,21 +157,21 @@ TEST(PictureAndTitle, LeavesTheTitleInBlackOverThePictureAndReadsNoKey) {
     const platform::PaletteTable paletteBefore = [&] {
         platform::PaletteTable t{};
         for (std::uint8_t r = 0; r < 16; ++r)
-            t[r] = run.pc.paletteRegister(r);
+            t[r] = run.machine.pc().paletteRegister(r);
         return t;
     }();
     const std::size_t paletteChangesBefore =
-        run.pc.record().eventsOf(DisplayChangeKind::Palette).size() +
-        run.pc.record().eventsOf(DisplayChangeKind::WholePalette).size();
-    run.pc.typeKey(1.0, {27, 0x01});
-    run.pc.typeKey(5.0, {27, 0x01});
+        run.machine.record().eventsOf(DisplayChangeKind::Palette).size() +
+        run.machine.record().eventsOf(DisplayChangeKind::WholePalette).size();
+    run.machine.typeKey(1.0, {27, 0x01});
+    run.machine.typeKey(5.0, {27, 0x01});
 
     PictureAndTitle(run.console);
 
-    EXPECT_GE(hundredths(run.pc.now()), 935);
-    EXPECT_EQ(run.pc.keysWaiting(), 2u);
+    EXPECT_GE(hundredths(run.machine.now()), 935);
+    EXPECT_EQ(run.machine.pc().keysWaiting(), 2u);
     const Bytes file = picture();
-    const auto cells = run.pc.shownCells();
+    const auto cells = run.machine.pc().shownCells();
     for (std::size_t cell = 0; cell < 2000; ++cell) {
         const int row = int(cell / 80) + 1, column = int(cell % 80) + 1;
         if (row == 21 && column >= 32 && column <= 48) {
@@ -188,9 +188,9 @@ TEST(PictureAndTitle, LeavesTheTitleInBlackOverThePictureAndReadsNoKey) {
     EXPECT_EQ(run.console.screen().cursorRow(), 22);
     EXPECT_EQ(run.console.screen().cursorColumn(), 1);
     for (std::uint8_t r = 0; r < 16; ++r)
-        EXPECT_EQ(run.pc.paletteRegister(r), paletteBefore[r]) << "register " << int(r);
-    EXPECT_EQ(run.pc.record().eventsOf(DisplayChangeKind::Palette).size() +
-                  run.pc.record().eventsOf(DisplayChangeKind::WholePalette).size(),
+        EXPECT_EQ(run.machine.pc().paletteRegister(r), paletteBefore[r]) << "register " << int(r);
+    EXPECT_EQ(run.machine.record().eventsOf(DisplayChangeKind::Palette).size() +
+                  run.machine.record().eventsOf(DisplayChangeKind::WholePalette).size(),
               paletteChangesBefore);
 }
 
@@ -200,16 +200,16 @@ void clearThenPictureAndTitle(console::Console& console) {
 }
 
 TEST(PictureAndTitle, WithoutThePictureFileTheRunEndsOnABlankScreenBeforeAnyFrame) {
-    simulation::SimulatedPc pc;
-    pc.addFile("C:\\ZOVIVAV.DAT", picture());  // elsewhere on the drive: not looked at
-    pc.typeKey(1.0, {'x', 0x2D});
+    simulation::SimulatedPc machine;
+    machine.addFile("C:\\ZOVIVAV.DAT", picture());  // elsewhere on the drive: not looked at
+    machine.typeKey(1.0, {'x', 0x2D});
 
-    EXPECT_EQ(frame::runProgram(pc, clearThenPictureAndTitle), exitcode::failure);
+    EXPECT_EQ(frame::runProgram(machine.pc(), clearThenPictureAndTitle), exitcode::failure);
 
     auto rowText = [&](int row) {
         std::string s;
         for (int c = 0; c < 80; ++c)
-            s += char(pc.shownCells()[std::size_t((row - 1) * 160 + c * 2)]);
+            s += char(machine.pc().shownCells()[std::size_t((row - 1) * 160 + c * 2)]);
         return s;
     };
     EXPECT_EQ(rowText(2).rfind("File not found in module ", 0), 0u) << rowText(2);
@@ -219,8 +219,8 @@ TEST(PictureAndTitle, WithoutThePictureFileTheRunEndsOnABlankScreenBeforeAnyFram
         if (row == 2 || row == 4) continue;
         EXPECT_EQ(rowText(row), blank) << "row " << row;
     }
-    EXPECT_EQ(pc.record().rowHistory(21).size(), 1u) << "row 21 was written";
-    EXPECT_EQ(pc.openedPaths(), std::vector<std::string>{picturePath});
+    EXPECT_EQ(machine.record().rowHistory(21).size(), 1u) << "row 21 was written";
+    EXPECT_EQ(machine.openedPaths(), std::vector<std::string>{picturePath});
 }
 
 }  // namespace

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
+#include <span>
+#include <stdexcept>
 
+#include "AllocationCount.h"
 #include "ExactClock.h"
 #include "IntroRunSupport.h"
 #include "fatal/FatalError.h"
 #include "intro/RosterMarquee.h"
+#include "simulation/SimulatedFiles.h"
 
 namespace oxu::intro {
 namespace {
 
 using namespace testing;
 using platform::BiosKey;
+using platform::DosTime;
 
 // A frame shows for its pause of 0.15 s, as long as its mark and the clock's rounding
 // make it (the runs here start at midnight).
@@ -31,7 +37,7 @@ struct MarqueeStage : ConsoleOnPc {
 
     void typeAtStart(const std::vector<BiosKey>& keys) {
         for (const BiosKey key : keys)
-            pc.typeKey(0, key);
+            machine.typeKey(0, key);
     }
 
     std::vector<std::uint8_t> entryRow;
@@ -47,6 +53,55 @@ void expectFrameSurroundings(const simulation::RowState& row,
     }
 }
 
+// A host that keeps nothing but a clock that each wait moves on to its time, and counts
+// the heap allocations of the marquee's frames from the third wait on, until it types
+// Esc at the wait `escAt`: what a frame costs the intro, the console and the PC.
+class CountingHost final : public platform::PcHost {
+  public:
+    explicit CountingHost(int escAt) : escAt_(escAt) {}
+
+    platform::Pc pc{platform::PcSetup{}, *this};
+    std::size_t allocations = 0;
+    int waits = 0;
+
+  private:
+    DosTime timeOfDay() override { return DosTime::fromHundredths(now_); }
+    void idle(DosTime until) override {
+        now_ += std::max(1, platform::hundredthsUntil(timeOfDay(), until));
+        if (++waits == 3) count_.emplace();
+        if (waits == escAt_ && count_) {
+            allocations = count_->allocations();
+            count_.reset();
+        }
+    }
+    void takeTypedKeys() override {
+        if (waits == escAt_) pc.pushKey(escKey);
+    }
+    void waitForKey() override { throw std::logic_error("the marquee waits for no key"); }
+    void discardTypedKeys() override {}
+    platform::FileSystem& files() override { return files_; }
+    platform::DeviceInfo deviceInfo(platform::StdHandle) override { return {}; }
+    platform::ReadResult readStandardInput(std::span<std::uint8_t>) override { return {}; }
+    void writeStandardOutput(std::uint8_t) override {}
+    void displayChanged(const platform::DisplayChange&) override {}
+
+    int escAt_;
+    std::int64_t now_ = 0;
+    std::optional<oxu::test::AllocationCount> count_;
+    simulation::SimulatedFiles files_{"C:\\OXU"};
+};
+
+TEST(RosterMarquee, AFrameAllocatesNothing) {
+    CountingHost host(300);
+    console::Console console(host.pc);
+    frame::FrameState state;
+    frame::startUp(console, state);
+    console.clearScreen();
+    RosterMarquee(console);
+    EXPECT_EQ(host.waits, 300) << "Esc ended the marquee at once";
+    EXPECT_EQ(host.allocations, 0u);
+}
+
 TEST(RosterMarquee, TextsAreTheGroupsOwnAndTheNumberIsFictional) {
     EXPECT_EQ(rosterText.size(), 249u);
     EXPECT_EQ(joiningText.size(), 71u);
@@ -60,7 +115,7 @@ TEST(RosterMarquee, PassesShowTheWholeMessageWithTheColourPulse) {
     MarqueeStage stage(config);
     EXPECT_THROW(RosterMarquee(stage.console), simulation::SimulationExhausted);
 
-    const std::vector<ShownFrame> frames = shownFrames(stage.pc);
+    const std::vector<ShownFrame> frames = shownFrames(stage.machine);
     ASSERT_GT(frames.size(), std::size_t(framesPerPass + 8));
     EXPECT_DOUBLE_EQ(frames[0].start, 0.0);
     for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
@@ -114,25 +169,25 @@ TEST_P(KeysTypedAhead, EachKeyBeforeEscCostsOneFrame) {
     stage.typeAtStart(GetParam().keys);
     RosterMarquee(stage.console);
 
-    const std::vector<ShownFrame> frames = shownFrames(stage.pc);
+    const std::vector<ShownFrame> frames = shownFrames(stage.machine);
     const int drawn = GetParam().framesDrawn;
     ASSERT_EQ(int(frames.size()), drawn);
-    EXPECT_EQ(stage.pc.keysWaiting(), 0u);
+    EXPECT_EQ(stage.machine.pc().keysWaiting(), 0u);
     EXPECT_EQ(stage.console.screen().foreground(), 1);
     if (drawn == 0) {
         EXPECT_EQ(stage.rowCells(animationRow), stage.entryRow);
-        EXPECT_EQ(stage.pc.paletteRegister(1), 1);
+        EXPECT_EQ(stage.machine.pc().paletteRegister(1), 1);
         EXPECT_EQ(stage.console.screen().cursorRow(), 22);
         EXPECT_EQ(stage.console.screen().cursorColumn(), 1);
-        EXPECT_DOUBLE_EQ(stage.pc.now(), 0.0);
+        EXPECT_DOUBLE_EQ(stage.machine.now(), 0.0);
         return;
     }
     EXPECT_EQ(rowText(stage.rowCells(animationRow), 4, 76), marqueeFrame(drawn));
-    EXPECT_EQ(stage.pc.paletteRegister(1), pulseCycle[std::size_t(drawn - 1)]);
+    EXPECT_EQ(stage.machine.pc().paletteRegister(1), pulseCycle[std::size_t(drawn - 1)]);
     EXPECT_EQ(stage.console.screen().cursorRow(), 21);
     EXPECT_EQ(stage.console.screen().cursorColumn(), 77);
     // The stage returns from the poll right after the last frame's pause.
-    EXPECT_DOUBLE_EQ(stage.pc.now(), frames.back().end);
+    EXPECT_DOUBLE_EQ(stage.machine.now(), frames.back().end);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,15 +202,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RosterMarquee, EscDuringAFrameEndsTheStageAfterThatFramesPause) {
     MarqueeStage stage;
     const double typedAt = 1.0;
-    stage.pc.typeKey(typedAt, escKey);
+    stage.machine.typeKey(typedAt, escKey);
     RosterMarquee(stage.console);
 
-    const std::vector<ShownFrame> frames = shownFrames(stage.pc);
+    const std::vector<ShownFrame> frames = shownFrames(stage.machine);
     ASSERT_FALSE(frames.empty());
     const ShownFrame& last = frames.back();
     EXPECT_LT(last.start, typedAt);
     EXPECT_GE(last.end, typedAt);
-    EXPECT_DOUBLE_EQ(stage.pc.now(), last.end);
+    EXPECT_DOUBLE_EQ(stage.machine.now(), last.end);
     // The frame that was showing stays.
     EXPECT_EQ(rowText(stage.rowCells(animationRow), 4, 76), marqueeFrame(int(frames.size())));
 }
@@ -190,11 +245,11 @@ TEST(RosterMarquee, BuildingTheMessageNeedsItsStringSpace) {
             } catch (const fatal::FatalError& e) {
                 EXPECT_EQ(e.number().value, 0x100E) << "Out of string space";
             }
-            EXPECT_TRUE(shownFrames(stage.pc).empty());
+            EXPECT_TRUE(shownFrames(stage.machine).empty());
             EXPECT_EQ(stage.rowCells(animationRow), stage.entryRow);
         } else {
             RosterMarquee(stage.console);
-            EXPECT_EQ(shownFrames(stage.pc).size(), 1u);
+            EXPECT_EQ(shownFrames(stage.machine).size(), 1u);
         }
     }
 }

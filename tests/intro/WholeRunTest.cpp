@@ -47,13 +47,13 @@ std::vector<HandOver>* handOvers = nullptr;
 void noteHandOver(console::Console& console) {
     HandOver h;
     h.time = observedPc->now();
-    const auto cells = observedPc->shownCells();
+    const auto cells = observedPc->pc().shownCells();
     h.cells.assign(cells.begin(), cells.end());
     h.foreground = console.screen().foreground();
     h.cursorRow = console.screen().cursorRow();
     h.cursorColumn = console.screen().cursorColumn();
     for (std::uint8_t r = 0; r < 16; ++r)
-        h.palette[r] = observedPc->paletteRegister(r);
+        h.palette[r] = observedPc->pc().paletteRegister(r);
     handOvers->push_back(std::move(h));
 }
 
@@ -112,10 +112,11 @@ const std::vector<ShownFrame>& framesWithoutKeys() {
     static const std::vector<ShownFrame> frames = [] {
         simulation::SimulatedPcConfig config = exactClockConfig();
         config.timeLimit = 9.74 + 3.96 + (framesPerPass + 10) * 0.16;
-        simulation::SimulatedPc pc(config);
-        pc.addFile(pictureFile, testPicture());
-        EXPECT_THROW(frame::runProgram(pc, &IntroSequence), simulation::SimulationExhausted);
-        return shownFrames(pc);
+        simulation::SimulatedPc machine(config);
+        machine.addFile(pictureFile, testPicture());
+        EXPECT_THROW(frame::runProgram(machine.pc(), &IntroSequence),
+                     simulation::SimulationExhausted);
+        return shownFrames(machine);
     }();
     return frames;
 }
@@ -127,18 +128,18 @@ double midFrame(int n) {
 
 struct IntroRun {
     explicit IntroRun(const Scenario& scenario, frame::IntroEntry intro = &observedIntro)
-        : pc(configFor(scenario)) {
-        pc.addFile(pictureFile, testPicture());
+        : machine(configFor(scenario)) {
+        machine.addFile(pictureFile, testPicture());
         for (const TimedKey& k : scenario.keys) {
             const double at = k.duringFrame == 0 ? k.atSeconds : midFrame(k.duringFrame);
-            pc.typeKey(at, k.key);
+            machine.typeKey(at, k.key);
         }
-        observedPc = &pc;
+        observedPc = &machine;
         handOvers = &seen;
-        exitCode = frame::runProgram(pc, intro);
+        exitCode = frame::runProgram(machine.pc(), intro);
         handOvers = nullptr;
         observedPc = nullptr;
-        frames = shownFrames(pc);
+        frames = shownFrames(machine);
     }
 
     static simulation::SimulatedPcConfig configFor(const Scenario& scenario) {
@@ -150,7 +151,7 @@ struct IntroRun {
         return config;
     }
 
-    simulation::SimulatedPc pc;
+    simulation::SimulatedPc machine;
     std::vector<HandOver> seen;
     int exitCode = -1;
     std::vector<ShownFrame> frames;
@@ -306,7 +307,7 @@ void expectSweepHandOver(const HandOver& marquee, const HandOver& h, const Intro
     expectStageLength(h.time - marquee.time, 5.45, 45);
 
     // Right before the clear only spaces stand from column 3 to 78.
-    const auto history = run.pc.record().rowHistory(animationRow);
+    const auto history = run.machine.record().rowHistory(animationRow);
     const simulation::RowState& lastBlank = stateAt(history, h.time - 0.5);
     for (int column = 3; column <= 78; ++column) {
         EXPECT_EQ(lastBlank.glyph(column), ' ') << column;
@@ -317,13 +318,13 @@ void expectSweepHandOver(const HandOver& marquee, const HandOver& h, const Intro
 void expectDisplayPutBack(const IntroRun& run, const std::vector<std::uint8_t>& lastCells) {
     SCOPED_TRACE("after the program's end");
     for (std::uint8_t r = 0; r < 16; ++r)
-        EXPECT_EQ(run.pc.paletteRegister(r), vgaDefaultPalette[r]);
-    const auto cells = run.pc.shownCells();
+        EXPECT_EQ(run.machine.pc().paletteRegister(r), vgaDefaultPalette[r]);
+    const auto cells = run.machine.pc().shownCells();
     EXPECT_TRUE(std::equal(cells.begin(), cells.end(), lastCells.begin(), lastCells.end()));
-    EXPECT_TRUE(run.pc.cursorShape().visible());
-    EXPECT_EQ(run.pc.cursorShape(), (platform::CursorShape{6, 7}));
-    EXPECT_EQ(run.pc.keyPromptWaits(), 0);
-    EXPECT_EQ(run.pc.openFiles(), 0u);
+    EXPECT_TRUE(run.machine.pc().cursorShape().visible());
+    EXPECT_EQ(run.machine.pc().cursorShape(), (platform::CursorShape{6, 7}));
+    EXPECT_EQ(run.machine.keyPromptWaits(), 0);
+    EXPECT_EQ(run.machine.openFiles(), 0u);
 }
 
 class WholeRun : public ::testing::TestWithParam<Scenario> {};
@@ -362,7 +363,7 @@ TEST_P(WholeRun, RunsFromFirstStepToLast) {
     expectSweepHandOver(run.seen[3], run.seen[4], run);
     expectDisplayPutBack(run, run.seen[4].cells);
     // DOS goes on at row 3, column 1.
-    EXPECT_EQ(run.pc.hardwareCursor(), (platform::BiosPosition{2, 0}));
+    EXPECT_EQ(run.machine.pc().hardwareCursor(), (platform::BiosPosition{2, 0}));
 }
 
 std::vector<std::uint8_t> bytes(std::string_view s) {
@@ -403,19 +404,19 @@ TEST(WholeRunDriver, ObservedRunMatchesTheDriver) {
     const auto rowsOf = [](const IntroRun& r) {
         std::vector<std::pair<double, std::vector<std::uint8_t>>> rows;
         for (int row = 1; row <= 25; ++row)
-            for (const auto& s : r.pc.record().rowHistory(row))
+            for (const auto& s : r.machine.record().rowHistory(row))
                 rows.emplace_back(s.start, s.cells);
         return rows;
     };
     EXPECT_EQ(rowsOf(driver), rowsOf(observed));
     const auto palette = [](const IntroRun& r) {
         std::vector<std::pair<double, int>> values;
-        for (const auto& p : r.pc.record().paletteHistory(1))
+        for (const auto& p : r.machine.record().paletteHistory(1))
             values.emplace_back(p.time, p.value);
         return values;
     };
     EXPECT_EQ(palette(driver), palette(observed));
-    EXPECT_EQ(driver.pc.now(), observed.pc.now());
+    EXPECT_EQ(driver.machine.now(), observed.machine.now());
 }
 
 // On a display without palette registers the first marquee frame fails: the report on
@@ -423,12 +424,12 @@ TEST(WholeRunDriver, ObservedRunMatchesTheDriver) {
 TEST(WholeRunFailure, WithoutPaletteRegistersTheRunEndsAtTheFirstMarqueeFrame) {
     simulation::SimulatedPcConfig config = exactClockConfig();
     config.display.kind = platform::DisplayKind::Cga;
-    simulation::SimulatedPc pc(config);
-    pc.addFile(pictureFile, testPicture());
-    pc.typeKey(30.0, letterKey);  // answers the prompt, after the failure
-    EXPECT_EQ(frame::runProgram(pc, &IntroSequence), exitcode::failure);
+    simulation::SimulatedPc machine(config);
+    machine.addFile(pictureFile, testPicture());
+    machine.typeKey(30.0, letterKey);  // answers the prompt, after the failure
+    EXPECT_EQ(frame::runProgram(machine.pc(), &IntroSequence), exitcode::failure);
 
-    const auto cells = pc.shownCells();
+    const auto cells = machine.pc().shownCells();
     const auto rowString = [&](int row) {
         std::string s;
         for (int c = 0; c < 80; ++c)
@@ -438,12 +439,12 @@ TEST(WholeRunFailure, WithoutPaletteRegistersTheRunEndsAtTheFirstMarqueeFrame) {
     EXPECT_EQ(rowString(22).rfind("Illegal function call in module OXUINTRO at address ", 0), 0u)
         << rowString(22);
     EXPECT_EQ(rowString(24).rfind("Hit any key to return to system", 0), 0u) << rowString(24);
-    EXPECT_EQ(pc.keyPromptWaits(), 1);
+    EXPECT_EQ(machine.keyPromptWaits(), 1);
     // No frame: row 21 as the spinners left it.
     EXPECT_EQ(rowString(21).substr(2, 75),
               "\xB3" + std::string(28, ' ') + "an oxu production" + std::string(28, ' ') + "\xB3");
     // The report came right after the spinners' last pause.
-    const auto history = pc.record().rowHistory(22);
+    const auto history = machine.record().rowHistory(22);
     const auto report = std::find_if(history.begin(), history.end(), [](const auto& s) {
         return s.text(1, 21) == "Illegal function call";
     });
@@ -456,11 +457,11 @@ TEST(WholeRunFailure, WithoutPaletteRegistersTheRunEndsAtTheFirstMarqueeFrame) {
 TEST(WholeRunOutput, RedirectedOutputGetsEveryTextTheIntroWrites) {
     simulation::SimulatedPcConfig config = exactClockConfig();
     config.outputIsConsole = false;
-    simulation::SimulatedPc pc(config);
-    pc.addFile(pictureFile, testPicture());
+    simulation::SimulatedPc machine(config);
+    machine.addFile(pictureFile, testPicture());
     for (const BiosKey key : {letterKey, letterKey, escKey})
-        pc.typeKey(1.0, key);
-    EXPECT_EQ(frame::runProgram(pc, &IntroSequence), exitcode::success);
+        machine.typeKey(1.0, key);
+    EXPECT_EQ(frame::runProgram(machine.pc(), &IntroSequence), exitcode::success);
 
     std::string expected;
     const auto line = [&](std::string_view text) {
@@ -495,10 +496,10 @@ TEST(WholeRunOutput, RedirectedOutputGetsEveryTextTheIntroWrites) {
     line("artwork by fen mirow [oxu]");
     line("coded by ombrelux [oxu]");
 
-    const std::vector<std::uint8_t>& written = pc.standardOutput();
+    const std::vector<std::uint8_t>& written = machine.standardOutput();
     EXPECT_EQ(std::string(written.begin(), written.end()), expected);
     // The screen still gets the picture, the clears and the palette; no text lands on it.
-    EXPECT_EQ(pc.record().eventsOf(platform::DisplayChangeKind::Palette).size(), 2u);
+    EXPECT_EQ(machine.record().eventsOf(platform::DisplayChangeKind::Palette).size(), 2u);
 }
 
 }  // namespace

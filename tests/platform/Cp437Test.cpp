@@ -1,6 +1,6 @@
 // Code page 437 against sources of its own: glibc's iconv for the printable range and
 // the code page's published chart for the graphic forms of the control range.
-#include "platform/Cp437.h"
+#include "platform/pc/Cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The colours of the palette values and what a mode set loads.
-#include "platform/EgaPalette.h"
+#include "platform/pc/EgaPalette.h"
 
 #include <gtest/gtest.h>
 

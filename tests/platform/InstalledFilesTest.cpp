@@ -15,7 +15,7 @@
 
 #include "console/Console.h"
 #include "fatal/FatalError.h"
-#include "platform/InstalledFiles.h"
+#include "platform/posix/InstalledFiles.h"
 #include "simulation/SimulatedPc.h"
 
 namespace oxu::platform {
@@ -66,8 +66,8 @@ class InstalledFilesTest : public ::testing::Test {
         std::uint8_t glyph = 0;
     };
     Outcome load(std::optional<std::string> dataDirectory) {
-        InstalledFilesPc pc(std::move(dataDirectory));
-        console::Console console(pc);
+        InstalledFilesPc machine(std::move(dataDirectory));
+        console::Console console(machine.pc());
         console.screen().probeDisplay();
         console.clearScreen();
         Outcome outcome;
@@ -76,8 +76,8 @@ class InstalledFilesTest : public ::testing::Test {
         } catch (const fatal::FatalError& e) {
             outcome.error = e.number().value & 0xFF;
         }
-        outcome.glyph = pc.shownCells()[0];
-        EXPECT_EQ(pc.files.openCount(), 0u);
+        outcome.glyph = machine.pc().shownCells()[0];
+        EXPECT_EQ(machine.files.openCount(), 0u);
         return outcome;
     }
 

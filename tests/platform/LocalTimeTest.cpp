@@ -1,5 +1,5 @@
 // The local time of day from fixed instants and zone offsets.
-#include "platform/LocalTime.h"
+#include "platform/posix/LocalTime.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 
 #include "console/Console.h"
 #include "fatal/FatalError.h"
-#include "platform/PosixFiles.h"
+#include "platform/posix/PosixFiles.h"
 #include "simulation/SimulatedPc.h"
 
 namespace oxu::platform {
@@ -481,8 +481,8 @@ TEST_F(PosixFilesTest, LoaderGetsEachCodeFromTheFileSystem) {
         ASSERT_EQ(::chdir(here.c_str()), 0);
         row.setUp(here);
 
-        PosixFilesPc pc;
-        console::Console console(pc);
+        PosixFilesPc machine;
+        console::Console console(machine.pc());
         console.screen().probeDisplay();
         console.clearScreen();
         std::optional<fatal::ErrorNumber> error;
@@ -496,13 +496,13 @@ TEST_F(PosixFilesTest, LoaderGetsEachCodeFromTheFileSystem) {
         if (row.error) {
             ASSERT_TRUE(error) << "the load returned";
             EXPECT_EQ(error->value, 0x1000 | *row.error);
-            EXPECT_EQ(pc.shownCells()[0], ' ');
+            EXPECT_EQ(machine.pc().shownCells()[0], ' ');
         } else {
             EXPECT_FALSE(error);
-            EXPECT_EQ(pc.shownCells()[0], 'O');
-            EXPECT_EQ(pc.shownCells()[1], 0x1F);
+            EXPECT_EQ(machine.pc().shownCells()[0], 'O');
+            EXPECT_EQ(machine.pc().shownCells()[1], 0x1F);
         }
-        EXPECT_EQ(pc.files.openCount(), 0u);
+        EXPECT_EQ(machine.files.openCount(), 0u);
     }
 }
 
@@ -512,8 +512,8 @@ TEST_F(PosixFilesTest, LoaderReportsAWriteLockedPictureAsPermissionDenied) {
     WriteLockHolder holder(dir / "ZOVIVAV.DAT");
     ASSERT_TRUE(holder.locked());
 
-    PosixFilesPc pc;
-    console::Console console(pc);
+    PosixFilesPc machine;
+    console::Console console(machine.pc());
     console.screen().probeDisplay();
     try {
         console.loadPicture("ZOVIVAV.DAT");

@@ -1,5 +1,5 @@
 // The VGA's blink of text and cursor in time.
-#include "platform/VgaBlink.h"
+#include "platform/pc/VgaBlink.h"
 
 #include <gtest/gtest.h>
 

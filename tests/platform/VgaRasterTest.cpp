@@ -1,14 +1,14 @@
 // The rasteriser: every draw leaves the dots a VGA shows for the page (held against a
 // model of the display written out here), draws again only the cells that changed and
 // tells where, and tells a palette change apart with the cells that show it.
-#include "platform/VgaRaster.h"
+#include "platform/pc/VgaRaster.h"
 
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <vector>
 
-#include "platform/Cp437Glyphs.h"
+#include "platform/pc/Cp437Glyphs.h"
 
 namespace oxu::platform {
 namespace {

@@ -38,13 +38,13 @@ TEST(VirtualClock, WrapsAtMidnight) {
 TEST(SimulatedPc, KeysArriveAtTheirTimeAndIdleBeyondTheLimitStops) {
     SimulatedPcConfig config;
     config.timeLimit = 1.0;
-    SimulatedPc pc(config);
-    pc.typeKey(0.5, {'k', 0x25});
-    EXPECT_FALSE(pc.peekKey(true));
-    while (!pc.peekKey(true))
-        pc.advanceToNextReading();
-    EXPECT_DOUBLE_EQ(pc.now(), 0.5);
-    EXPECT_THROW(for (;;) pc.advanceToNextReading(), SimulationExhausted);
+    SimulatedPc machine(config);
+    machine.typeKey(0.5, {'k', 0x25});
+    EXPECT_FALSE(machine.pc().peekKey(true));
+    while (!machine.pc().peekKey(true))
+        machine.advanceToNextReading();
+    EXPECT_DOUBLE_EQ(machine.now(), 0.5);
+    EXPECT_THROW(for (;;) machine.advanceToNextReading(), SimulationExhausted);
 }
 
 // A wait goes straight on to the reading it waits for, the keys typed meanwhile in the
@@ -52,19 +52,19 @@ TEST(SimulatedPc, KeysArriveAtTheirTimeAndIdleBeyondTheLimitStops) {
 TEST(SimulatedPc, IdleGoesOnToTheFirstReadingAtOrPastItsTime) {
     SimulatedPcConfig config;
     config.timeLimit = 1.0;
-    SimulatedPc pc(config);
-    pc.typeKey(0.5, {'k', 0x25});
-    pc.idle(DosTime::fromHundredths(70));
-    EXPECT_DOUBLE_EQ(pc.now(), 0.7);
-    EXPECT_TRUE(pc.peekKey(true));
-    EXPECT_THROW(pc.idle(DosTime::fromHundredths(150)), SimulationExhausted);
+    SimulatedPc machine(config);
+    machine.typeKey(0.5, {'k', 0x25});
+    machine.pc().idle(DosTime::fromHundredths(70));
+    EXPECT_DOUBLE_EQ(machine.now(), 0.7);
+    EXPECT_TRUE(machine.pc().peekKey(true));
+    EXPECT_THROW(machine.pc().idle(DosTime::fromHundredths(150)), SimulationExhausted);
 
     SimulatedPcConfig tick;
     tick.clockGrain = ClockGrain::TimerTick;
     tick.startHundredths = hundredthsPerDay - 10;  // 23:59:59.90
     SimulatedPc late(tick);
-    late.idle(DosTime::fromHundredths(5));  // 00:00:00.05 the next day
-    const std::int64_t reached = hundredthsOf(late.timeOfDay());
+    late.pc().idle(DosTime::fromHundredths(5));  // 00:00:00.05 the next day
+    const std::int64_t reached = hundredthsOf(late.pc().timeOfDay());
     EXPECT_GE(reached, 5);
     EXPECT_LT(reached, 5 + 6) << "one tick on at most";
     const double ticks = late.now() * 1193182.0 / 65536.0;
@@ -72,18 +72,18 @@ TEST(SimulatedPc, IdleGoesOnToTheFirstReadingAtOrPastItsTime) {
     SimulatedPc earlier(tick);
     for (long i = 1; i < std::lround(ticks); ++i)
         earlier.advanceToNextReading();
-    const std::int64_t before = hundredthsOf(earlier.timeOfDay());
+    const std::int64_t before = hundredthsOf(earlier.pc().timeOfDay());
     EXPECT_TRUE(before > hundredthsPerDay / 2 || before < 5) << "the tick before reads short";
 }
 
 TEST(SimulatedPc, RowHistoryGivesEveryStateWithItsSpan) {
-    SimulatedPc pc;
-    pc.writeMemory({0xB800, 20 * 160}, std::vector<std::uint8_t>{'a', 7});
+    SimulatedPc machine;
+    machine.pc().writeMemory({0xB800, 20 * 160}, std::vector<std::uint8_t>{'a', 7});
     for (int i = 0; i < 10; ++i)
-        pc.advanceToNextReading();
-    pc.writeMemory({0xB800, 20 * 160}, std::vector<std::uint8_t>{'b', 7});
-    pc.writeMemory({0xB800, 20 * 160 + 2}, std::vector<std::uint8_t>{'c', 7});
-    const auto history = pc.record().rowHistory(21);
+        machine.advanceToNextReading();
+    machine.pc().writeMemory({0xB800, 20 * 160}, std::vector<std::uint8_t>{'b', 7});
+    machine.pc().writeMemory({0xB800, 20 * 160 + 2}, std::vector<std::uint8_t>{'c', 7});
+    const auto history = machine.record().rowHistory(21);
     ASSERT_EQ(history.size(), 4u);
     EXPECT_EQ(history[1].text(1, 2), "a ");
     EXPECT_DOUBLE_EQ(history[1].duration(), 0.1);

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/EgaPalette.h"
+#include "platform/pc/EgaPalette.h"
 
 namespace oxu::test {
 

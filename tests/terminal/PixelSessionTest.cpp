@@ -5,12 +5,13 @@
 // Beside that, the protocols' rules (no kitty command answered or too long, no sixel on
 // the last row), what a palette change costs, a resize and the end.
 #include "platform/terminal/PixelSession.h"
+#include "platform/terminal/TerminalSession.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "platform/Cp437Glyphs.h"
+#include "platform/pc/Cp437Glyphs.h"
 #include "tools/RecordSupport.h"
 
 #include "ImageTerminal.h"
@@ -180,6 +181,34 @@ TEST(PixelSession, AResizeIsDrawnWholeAtTheNewFit) {
         EXPECT_EQ(session.update(screen), "");
         session.invalidate();
         EXPECT_EQ(session.update(screen), bytes);
+    }
+}
+
+// The terminal session's ends, drawn as an image: whether the last screen is handed back
+// as text, none is, or a signal's prepared bytes come after a write cut short, the
+// images are gone and no sixel pixel is left.
+TEST(PixelSession, EveryEndOfTheTerminalSessionLeavesNoImage) {
+    const tools::RecordedRun& run = shippedRun();
+    ScreenSnapshot screen = screenAt(run, tools::Hundredths{2000});
+    for (const PixelProtocol protocol : {PixelProtocol::Kitty, PixelProtocol::Sixel}) {
+        for (const int end : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(pixelProtocolName(protocol)) + " end " + std::to_string(end));
+            TerminalCaps caps;
+            caps.columns = 80;
+            caps.rows = 27;
+            caps.pixels = {protocol, {9, 16}};
+            TerminalSession session(caps);
+            ASSERT_TRUE(session.drawsPixels());
+            ImageTerminal terminal(80, 27, 9, 16);
+            ASSERT_EQ(terminal.feed(session.update(screen)), "");
+            ASSERT_GT(terminal.kittyImages() + terminal.sixelPixels(), 0u);
+            const std::string bytes = end == 0   ? session.end(&screen)
+                                      : end == 1 ? session.end(nullptr)
+                                                 : session.interruptedEnd();
+            ASSERT_EQ(terminal.feed(bytes), "");
+            EXPECT_EQ(terminal.kittyImages(), 0u);
+            EXPECT_EQ(terminal.sixelPixels(), 0u);
+        }
     }
 }
 

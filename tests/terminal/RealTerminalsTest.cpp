@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/EgaPalette.h"
+#include "platform/pc/EgaPalette.h"
 
 #include "ProgramRuns.h"
 #include "WaitFor.h"

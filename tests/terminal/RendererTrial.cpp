@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/Cp437.h"
+#include "platform/pc/Cp437.h"
 #include "platform/terminal/AsciiGlyphs.h"
 
 namespace oxu::platform::terminal::test {

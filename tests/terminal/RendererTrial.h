@@ -57,7 +57,8 @@ struct Display {
         s.palette = palette;
         s.border = border;
         s.cursor = cursor;
-        s.cursorShape = cursorVisible ? CursorShape{6, 7} : CursorShape{0x20, 0};
+        s.cursorShape =
+            cursorVisible ? platform::colourUnderline : CursorShape{CursorShape::hiddenBit, 0};
         return s;
     }
 };

@@ -25,6 +25,121 @@ TEST(TerminalCaps, RepliesAreSortedFromTypedBytes) {
     EXPECT_EQ(r.otherBytes, "x");
 }
 
+// Whole rounds as terminals answer them, first reply to last, and what each decides:
+// the colour mode, where the cursor stood, synchronized output, the kitty keyboard
+// protocol, the repeat, the glyphs' widths, whether the round was answered at all, and
+// the keys typed meanwhile.
+TEST(TerminalCaps, EachRoundOfRepliesDecidesTheCaps) {
+    const auto description = [](std::optional<int> colours, bool direct, bool utf8, bool repeat,
+                                bool linuxConsole = false) {
+        TerminalDescription d;
+        d.colours = colours;
+        d.directColour = direct;
+        d.utf8 = utf8;
+        d.repeat = repeat;
+        d.linuxConsole = linuxConsole;
+        return d;
+    };
+    // Colours 0-16 as found, each ended by `end`: black but for entry 1's usual red.
+    const auto coloursFound = [](const std::string& end) {
+        std::string s;
+        for (int i = 0; i <= 16; ++i)
+            s += "\x1b]4;" + std::to_string(i) + (i == 1 ? ";rgb:cdcd/0000/0000" : ";rgb:0/0/0") +
+                 end;
+        return s;
+    };
+    const std::string readBack = "\x1b]4;1;rgb:cdcd/0101/0000\x1b\\";
+    struct Expected {
+        ColourMode mode = ColourMode::Direct;
+        std::optional<std::pair<int, int>> cursor{};
+        bool synchronized = false;
+        bool kitty = false;
+        bool repeat = false;
+        bool repeatBeyondAscii = false;
+        bool trustGlyphWidths = false;
+        bool answered = true;
+        std::string typed{};
+    };
+    struct Case {
+        const char* terminal;
+        TerminalDescription description;
+        std::string replies;
+        Expected expected;
+    };
+    const Case cases[] = {
+        {"xterm: every reply, no synchronized output",
+         description(256, false, true, true),
+         "\x1b[5;1R" + coloursFound("\x1b\\") + "\x1b[1;2R\x1b[1;3R\x1b[1;6R\x1b[1;9R" + readBack +
+             "\x1b[?2026;0$y\x1b[?64;1;2;6;9;15;18;21;22c",
+         {.mode = ColourMode::Palette,
+          .cursor = std::pair{5, 1},
+          .repeat = true,
+          .repeatBeyondAscii = true,
+          .trustGlyphWidths = true}},
+        {"VTE: no repeat in terminfo, synchronized output",
+         description(256, true, true, false),
+         "\x1b[12;40R" + coloursFound("\x1b\\") + "\x1b[1;2R\x1b[1;3R" + readBack +
+             "\x1b[?2026;2$y\x1b[?65;1;9c",
+         {.mode = ColourMode::Palette,
+          .cursor = std::pair{12, 40},
+          .synchronized = true,
+          .trustGlyphWidths = true}},
+        {"kitty: the keyboard protocol, the smiley drawn wide",
+         description(256, true, true, true),
+         "\x1b[1;1R" + coloursFound("\x1b\\") + "\x1b[1;2R\x1b[1;4R\x1b[1;7R\x1b[1;10R" + readBack +
+             "\x1b[?2026;2$y\x1b[?0u\x1b[?62;c",
+         {.mode = ColourMode::Palette,
+          .cursor = std::pair{1, 1},
+          .synchronized = true,
+          .kitty = true,
+          .repeat = true,
+          .repeatBeyondAscii = true}},
+        {"rxvt-unicode: replies ended by a lone ESC, repeat of ASCII only",
+         description(88, false, true, true),
+         "\x1b[3;3R" + coloursFound("\x1b") + "\x1b[1;2R\x1b[1;3R\x1b[1;6R\x1b[1;7R" +
+             "\x1b]4;1;rgb:cdcd/0101/0000\x1b\x1b[?1;2c",
+         {.mode = ColourMode::Palette,
+          .cursor = std::pair{3, 3},
+          .repeat = true,
+          .trustGlyphWidths = true}},
+        {"Konsole: its own colours read back, whatever was set",
+         description(256, true, true, false),
+         "\x1b[2;1R" + coloursFound("\x1b\\") + "\x1b[1;2R\x1b[1;3R" +
+             "\x1b]4;1;rgb:b2b2/1818/1818\x1b\\\x1b[?62;c",
+         {.mode = ColourMode::Direct, .cursor = std::pair{2, 1}, .trustGlyphWidths = true}},
+        {"the Linux console: asked the cursor, the glyphs and the attributes",
+         description(8, false, true, false, true),
+         "\x1b[25;1R\x1b[1;2R\x1b[1;3R\x1b[?6c",
+         {.mode = ColourMode::Palette, .cursor = std::pair{25, 1}, .trustGlyphWidths = true}},
+        {"an ASCII terminal that answers the attributes alone",
+         description(8, false, false, false),
+         "\x1b[?1;0c",
+         {.mode = ColourMode::Colours16}},
+        {"silence, and no terminfo entry",
+         description(std::nullopt, false, true, false),
+         "",
+         {.mode = ColourMode::Monochrome, .answered = false}},
+        {"keys typed among the replies",
+         description(256, false, false, false),
+         "q\x1b[7;9R\x1b[Ax\x1b[7;9R\x1b[?62;c\r",
+         {.mode = ColourMode::Colours256, .cursor = std::pair{7, 9}, .typed = "q\x1b[Ax\r"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.terminal);
+        const TerminalCaps caps = decideCaps(k.description, parseReplies(k.replies, true), {});
+        const Expected& e = k.expected;
+        EXPECT_EQ(colourModeName(caps.renderer.colours), colourModeName(e.mode));
+        EXPECT_EQ(caps.cursor, e.cursor);
+        EXPECT_EQ(caps.renderer.synchronizedOutput, e.synchronized);
+        EXPECT_EQ(caps.kittyKeyboard, e.kitty);
+        EXPECT_EQ(caps.renderer.repeat, e.repeat);
+        EXPECT_EQ(caps.renderer.repeatBeyondAscii, e.repeatBeyondAscii);
+        EXPECT_EQ(caps.renderer.trustGlyphWidths, e.trustGlyphWidths);
+        EXPECT_EQ(caps.answered, e.answered);
+        EXPECT_EQ(caps.typedBytes, e.typed);
+    }
+}
+
 // Every way that terminals end a string reply: the reply is read and the round's last
 // reply, right behind it, is seen.
 TEST(TerminalCaps, EveryFormOfStringReplyEndIsRead) {
@@ -318,9 +433,8 @@ TEST(TerminalCaps, TheQueryMeasuresGlyphsAndProbesThePaletteAfterTheColoursAsFou
 // the cursor, the glyphs' widths and the device attributes only. It is set with
 // "ESC ] P" and put back with "ESC ] R".
 TEST(TerminalCaps, TheLinuxConsoleIsAskedNothingItCannotAnswer) {
-    const TerminalDescription d = describeTerminal("linux", nullptr);
-    EXPECT_TRUE(d.linuxConsole);
-    EXPECT_FALSE(describeTerminal("xterm-256color", nullptr).linuxConsole);
+    TerminalDescription d;
+    d.linuxConsole = true;
     const std::string q = capabilityQuery(d);
     for (const char* absent : {"\x1b]", "2026", "\x1b[?u"})
         EXPECT_EQ(q.find(absent), q.npos) << absent;
@@ -342,60 +456,6 @@ TEST(TerminalCaps, TheLinuxConsoleIsAskedNothingItCannotAnswer) {
     // Forced out of palette mode, no palette is put back.
     const std::string direct = TerminalSession(decideCaps(d, r, ColourMode::Direct)).end(nullptr);
     EXPECT_EQ(direct.find("\x1b]"), direct.npos);
-}
-
-// The Linux console by each of its terminfo names, and no other terminal.
-TEST(TerminalCaps, TheLinuxConsoleIsKnownByEachOfItsNames) {
-    const std::pair<const char*, bool> cases[] = {
-        {"linux", true},  {"linux-16color", true}, {"linux-basic", true},   {"linux-m1", true},
-        {"xterm", false}, {"xterm-linux", false},  {"linuxconsole", false}, {"", false},
-    };
-    for (const auto& [term, console] : cases)
-        EXPECT_EQ(describeTerminal(term, nullptr).linuxConsole, console) << term;
-}
-
-// Glyphs go out as UTF-8 where the locale's character set is UTF-8, as LC_ALL, LC_CTYPE
-// and LANG name it in that order: an installed locale as its character set says, one
-// this machine lacks by its name in each of the spellings in use ("UTF-8", and "utf8"
-// as `locale -a` lists them).
-TEST(TerminalCaps, TheLocaleSaysWhetherGlyphsGoOutAsUtf8) {
-    struct Case {
-        const char* lcAll;  // nullptr: unset
-        const char* lcCtype;
-        const char* lang;
-        bool utf8;
-    };
-    const Case cases[] = {
-        {nullptr, nullptr, "C.UTF-8", true},     {nullptr, nullptr, "C.utf8", true},
-        {nullptr, nullptr, "en_US.UTF-8", true}, {nullptr, nullptr, "en_US.utf8", true},
-        {nullptr, nullptr, "xx_YY.utf8", true},  {nullptr, nullptr, "xx_YY.UTF8", true},
-        {nullptr, nullptr, "xx_YY.utf-8", true}, {nullptr, nullptr, "C", false},
-        {nullptr, nullptr, "POSIX", false},      {nullptr, nullptr, "xx_YY.ISO-8859-1", false},
-        {nullptr, nullptr, nullptr, false},      {"C", nullptr, "C.UTF-8", false},
-        {nullptr, "C.UTF-8", "C", true},         {"xx_YY.utf8", "C", "C", true},
-    };
-    const auto set = [](const char* name, const char* value) {
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    };
-    std::vector<std::pair<const char*, std::optional<std::string>>> before;
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(name);
-        before.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-    for (const Case& k : cases) {
-        set("LC_ALL", k.lcAll);
-        set("LC_CTYPE", k.lcCtype);
-        set("LANG", k.lang);
-        EXPECT_EQ(describeTerminal("xterm", nullptr).utf8, k.utf8)
-            << "LC_ALL=" << (k.lcAll ? k.lcAll : "") << " LC_CTYPE=" << (k.lcCtype ? k.lcCtype : "")
-            << " LANG=" << (k.lang ? k.lang : "");
-    }
-    for (const auto& [name, value] : before)
-        set(name, value ? value->c_str() : nullptr);
 }
 
 // The glyph and repeat tries are drawn on the alternate screen, left right after, so

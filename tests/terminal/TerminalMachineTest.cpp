@@ -13,8 +13,10 @@
 #include <ctime>
 #include <fstream>
 #include <future>
+#include <map>
 #include <thread>
 
+#include "AllocationCount.h"
 #include "TerminalSettings.h"
 #include "VtermTerminal.h"
 #include "WaitFor.h"
@@ -120,7 +122,7 @@ std::string paletteReplies() {
 
 // One wait between two readings of the clock: until its next hundredth.
 void idleBriefly(TerminalMachine& m) {
-    m.idle(DosTime::fromHundredths(m.timeOfDay().hundredthsOfDay() + 1));
+    m.pc().idle(DosTime::fromHundredths(m.pc().timeOfDay().hundredthsOfDay() + 1));
 }
 
 std::unique_ptr<TerminalMachine> openOn(const Pty& pty, std::string_view replies, int inputFd = -1,
@@ -142,10 +144,10 @@ TEST(TerminalMachine, TakesPaletteModeAndTheCursorFromTheRepliesAndRestoresAllAt
     EXPECT_EQ(m->caps().renderer.colours, ColourMode::Palette);
     EXPECT_TRUE(m->caps().renderer.borderSlot);
     EXPECT_TRUE(m->caps().renderer.synchronizedOutput);
-    EXPECT_EQ(m->cursor(0).position, (BiosPosition{4, 9}));
-    EXPECT_EQ(m->videoState().mode, 3);
-    EXPECT_EQ(m->videoAdapter(), VideoAdapter::Vga);
-    EXPECT_GE(m->dosVersion().combined(), 300);
+    EXPECT_EQ(m->pc().cursor(0).position, (BiosPosition{4, 9}));
+    EXPECT_EQ(m->pc().videoState().mode, 3);
+    EXPECT_EQ(m->pc().displayKind(), DisplayKind::Vga);
+    EXPECT_GE(m->pc().dosVersion().combined(), 300);
 
     const termios raw = pty.settings();
     EXPECT_FALSE(raw.c_lflag & ECHO);
@@ -153,13 +155,13 @@ TEST(TerminalMachine, TakesPaletteModeAndTheCursorFromTheRepliesAndRestoresAllAt
     EXPECT_FALSE(raw.c_lflag & ISIG);  // Ctrl-C comes as a key
     EXPECT_NE(pty.drain().find("\x1b[?7l"), std::string::npos) << "autowrap off";
 
-    m->setPaletteRegister(1, 9);
-    m->setCursorShape({0x20, 0x07});
+    m->pc().setPaletteRegister(1, 9);
+    m->pc().setCursorShape({0x20, 0x07});
     idleBriefly(*m);
     const std::string frame = pty.drain(1000);
     EXPECT_NE(frame.find("\x1b]4;1;rgb:00/00/ff\a"), std::string::npos);
 
-    m->setCursorPosition(0, {2, 0});
+    m->pc().setCursorPosition(0, {2, 0});
     m.reset();
     const std::string end = pty.drain(1000);
     EXPECT_TRUE(sameSettings(pty.settings(), before));
@@ -183,8 +185,8 @@ TEST(TerminalMachine, TheEndHandsTheScreenBackInTheTerminalsColours) {
     test::VtermTerminal vt(80, 25);
     vt.feed(pty.drain());
     const std::uint8_t marquee[] = {'o', 0x01, 'x', 0x01, 'u', 0x01};
-    m->writeMemory({0xB800, 20 * 160 + 8}, marquee);
-    m->setPaletteRegister(1, 11);
+    m->pc().writeMemory({0xB800, 20 * 160 + 8}, marquee);
+    m->pc().setPaletteRegister(1, 11);
     idleBriefly(*m);
     vt.feed(pty.drain(1000));
     std::vector<std::uint8_t> cleared(4000);
@@ -195,10 +197,10 @@ TEST(TerminalMachine, TheEndHandsTheScreenBackInTheTerminalsColours) {
         cleared[2 * i] = std::uint8_t(credit[i]);
         cleared[2 * i + 1] = 0x07;
     }
-    m->writeMemory({0xB800, 0}, cleared);
-    m->setPaletteRegister(1, 1);
+    m->pc().writeMemory({0xB800, 0}, cleared);
+    m->pc().setPaletteRegister(1, 1);
     idleBriefly(*m);
-    m->setCursorPosition(0, {2, 0});
+    m->pc().setCursorPosition(0, {2, 0});
     m.reset();
     vt.feed(pty.drain(1000));
     EXPECT_GE(vt.synchronizedUpdates(), 2);
@@ -252,7 +254,7 @@ TEST(TerminalMachine, ATerminalThatAnswersNothingGetsColoursFromTerminfo) {
     auto m = openOn(pty, "");
     EXPECT_FALSE(m->caps().answered);
     EXPECT_EQ(m->caps().renderer.colours, ColourMode::Colours256);
-    EXPECT_EQ(m->cursor(0).position, (BiosPosition{0, 0}));
+    EXPECT_EQ(m->pc().cursor(0).position, (BiosPosition{0, 0}));
 }
 
 TEST(TerminalMachine, DrawsDisplayMemoryWhenTheProgramWaits) {
@@ -260,8 +262,8 @@ TEST(TerminalMachine, DrawsDisplayMemoryWhenTheProgramWaits) {
     auto m = openOn(pty, "\x1b[1;1R\x1b[?62c");
     pty.drain();
     const std::uint8_t cells[] = {'H', 0x1F, 'i', 0x1F};
-    m->writeMemory({0xB800, 0}, cells);
-    m->setCursorShape({0x20, 0x07});
+    m->pc().writeMemory({0xB800, 0}, cells);
+    m->pc().setCursorShape({0x20, 0x07});
     EXPECT_EQ(pty.drain(), "") << "nothing before the program waits";
     idleBriefly(*m);
     test::VtermTerminal vt(80, 25);
@@ -271,36 +273,99 @@ TEST(TerminalMachine, DrawsDisplayMemoryWhenTheProgramWaits) {
     EXPECT_FALSE(vt.cursorVisible());
 }
 
+// A marquee frame as the intro makes it (a row's cells stored, register 1 set, the
+// pause's wait, the key poll), on a terminal in palette mode and one in direct colour:
+// once the first frames have given the updates their room, no frame allocates.
+TEST(TerminalMachine, AMarqueeFrameAllocatesNothing) {
+    for (const bool palette : {true, false}) {
+        SCOPED_TRACE(palette ? "palette mode" : "direct colour");
+        Pty pty;
+        auto m = openOn(pty, "\x1b[1;1R" + (palette ? paletteReplies() : "") + "\x1b[?62c");
+        Pc& pc = m->pc();
+        std::vector<std::uint8_t> picture;
+        for (int cell = 0; cell < 2000; ++cell)
+            picture.insert(picture.end(),
+                           {std::uint8_t('A' + cell % 26), std::uint8_t(cell % 7 + 1)});
+        pc.writeMemory({0xB800, 0}, picture);
+        pc.setCursorShape({CursorShape::hiddenBit | 7, 7});
+        idleBriefly(*m);
+        pty.drain(1000);
+        const std::string message =
+            std::string(73, ' ') + "ochre xylem ushers  -  founder" + std::string(73, ' ');
+        const std::uint8_t pulse[] = {9, 3, 11, 15, 11, 3, 9, 1};
+        std::size_t allocations = 0;
+        for (int frame = 0; frame < 24; ++frame) {
+            std::vector<std::uint8_t> row;
+            for (const char glyph : message.substr(std::size_t(frame), 73))
+                row.insert(row.end(), {std::uint8_t(glyph), 0x01});
+            {
+                const oxu::test::AllocationCount count;
+                pc.writeMemory({0xB800, 20 * 160 + 3 * 2}, row);
+                pc.setPaletteRegister(1, pulse[frame % 8]);
+                pc.idle(pc.timeOfDay());
+                pc.peekKey(true);
+                if (frame >= 2) allocations += count.allocations();
+            }
+            EXPECT_NE(pty.drain(1000), "") << "frame " << frame << " went out";
+        }
+        EXPECT_EQ(allocations, 0u);
+    }
+}
+
 // A pause's wait sleeps until the time of day reads what it was given, and no longer
 // than until a key comes.
 TEST(TerminalMachine, AWaitLastsUntilItsTimeOfDayOrAKey) {
     Pty pty;
     auto m = openOn(pty, "\x1b[?62c");
-    const DosTime until = DosTime::fromHundredths(m->timeOfDay().hundredthsOfDay() + 5);
-    m->idle(until);
-    EXPECT_GE(hundredthsUntil(until, m->timeOfDay()), 0) << "the clock reads its time";
+    const DosTime until = DosTime::fromHundredths(m->pc().timeOfDay().hundredthsOfDay() + 5);
+    m->pc().idle(until);
+    EXPECT_GE(hundredthsUntil(until, m->pc().timeOfDay()), 0) << "the clock reads its time";
 
     // Half a minute away: the key ends the wait.
-    const DosTime later = DosTime::fromHundredths(m->timeOfDay().hundredthsOfDay() + 3000);
-    auto waiting = std::async(std::launch::async, [&] { m->idle(later); });
+    const DosTime later = DosTime::fromHundredths(m->pc().timeOfDay().hundredthsOfDay() + 3000);
+    auto waiting = std::async(std::launch::async, [&] { m->pc().idle(later); });
     pty.send("a");
     ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready)
         << "still waiting with a key typed";
-    EXPECT_EQ(m->keysWaiting(), 1u);
+    EXPECT_EQ(m->pc().keysWaiting(), 1u);
+}
+
+// Runs started one after another (a process each, or four, as a session over SSH has)
+// wake at times of their own, spread evenly over the first 7 ms of the hundredth: each
+// tenth of a millisecond gets between half and twice its share of 2,000 runs.
+TEST(TerminalMachine, RunsStartedTogetherWakeSpreadOverTheHundredth) {
+    using std::chrono::microseconds;
+    for (const int first : {300, 123456, 4000000}) {
+        for (const int step : {1, 4}) {
+            std::map<long, int> perTenth;
+            for (int run = 0; run < 2000; ++run) {
+                const microseconds offset = wakeOffsetFor(first + run * step);
+                ASSERT_GE(offset, microseconds(20));
+                ASSERT_LT(offset, microseconds(7000));
+                ++perTenth[long(offset.count() / 100)];
+            }
+            EXPECT_EQ(perTenth.size(), 70u) << "pids from " << first << " by " << step;
+            for (const auto& [tenth, runs] : perTenth) {
+                EXPECT_GE(runs, 14) << tenth << " in pids from " << first << " by " << step;
+                EXPECT_LE(runs, 58) << tenth << " in pids from " << first << " by " << step;
+            }
+        }
+    }
 }
 
 TEST(TerminalMachine, KeysFromTheTerminalFillTheBiosBuffer) {
     Pty pty;
     auto m = openOn(pty, "\x1b[?62c");
     pty.send("\x1b[Aa\x03");
-    for (int i = 0; i < 100 && m->keysWaiting() < 3; ++i)
+    for (int i = 0; i < 100 && m->pc().keysWaiting() < 3; ++i)
         idleBriefly(*m);
-    ASSERT_EQ(m->keysWaiting(), 3u);
-    EXPECT_EQ(m->takeKey(true), (BiosKey{0, 0x48}));
-    EXPECT_EQ(m->takeKey(true), (BiosKey{'a', 0x1E}));
-    EXPECT_EQ(m->takeKey(true), (BiosKey{0x03, 0x2E}));
+    ASSERT_EQ(m->pc().keysWaiting(), 3u);
+    EXPECT_EQ(m->pc().takeKey(true), (BiosKey{0, 0x48}));
+    EXPECT_EQ(m->pc().takeKey(true), (BiosKey{'a', 0x1E}));
+    EXPECT_EQ(m->pc().takeKey(true), (BiosKey{0x03, 0x2E}));
     pty.send("\x1b");
-    EXPECT_EQ(m->takeKey(true), (BiosKey{0x1B, 0x01})) << "a lone ESC is Esc once nothing follows";
+    EXPECT_EQ(m->pc().takeKey(true), (BiosKey{0x1B, 0x01}))
+        << "a lone ESC is Esc once nothing follows";
 }
 
 TEST(TerminalMachine, KeyPromptEmptiesTheInputAndWaitsForANewKey) {
@@ -308,13 +373,13 @@ TEST(TerminalMachine, KeyPromptEmptiesTheInputAndWaitsForANewKey) {
     auto m = openOn(pty, "\x1b[?62c");
     pty.drain();
     pty.send("abc");
-    ASSERT_TRUE(m->peekKey(true).has_value());
-    m->setCursorPosition(0, {1, 1});  // something to draw, so the prompt's update shows
+    ASSERT_TRUE(m->pc().peekKey(true).has_value());
+    m->pc().setCursorPosition(0, {1, 1});  // something to draw, so the prompt's update shows
     auto typist = std::async(std::launch::async, [&pty] {
         pty.drain(2000);  // the update goes out after the input was emptied
         pty.send("z");
     });
-    EXPECT_EQ(m->flushAndReadKey(), 'z');
+    EXPECT_EQ(m->pc().flushAndReadKey(), 'z');
     typist.get();
 }
 
@@ -324,22 +389,22 @@ TEST(TerminalMachine, RedirectedHandlesGoToTheirFiles) {
     ASSERT_EQ(pipe(out), 0);
     ASSERT_EQ(pipe(in), 0);
     auto m = openOn(pty, "\x1b[?62c", in[0], out[1]);
-    EXPECT_FALSE(m->deviceInfo(StdHandle::Output).consoleOutput);
-    EXPECT_FALSE(m->deviceInfo(StdHandle::Input).consoleInput);
-    EXPECT_FALSE(m->deviceInfo(StdHandle::Input).characterDevice);
-    const BiosPosition cursorBefore = m->cursor(0).position;
-    m->writeCharacter('O');
-    m->writeCharacter('K');
+    EXPECT_FALSE(m->pc().deviceInfo(StdHandle::Output).consoleOutput);
+    EXPECT_FALSE(m->pc().deviceInfo(StdHandle::Input).consoleInput);
+    EXPECT_FALSE(m->pc().deviceInfo(StdHandle::Input).characterDevice);
+    const BiosPosition cursorBefore = m->pc().cursor(0).position;
+    m->pc().writeCharacter('O');
+    m->pc().writeCharacter('K');
     char got[2];
     ASSERT_EQ(::read(out[0], got, 2), 2);
     EXPECT_EQ(std::string(got, 2), "OK");
-    EXPECT_EQ(m->cursor(0).position, cursorBefore) << "nothing went to the screen";
+    EXPECT_EQ(m->pc().cursor(0).position, cursorBefore) << "nothing went to the screen";
 
     ASSERT_EQ(::write(in[1], "xy", 2), 2);
     ::close(in[1]);
     std::uint8_t buf[4];
-    EXPECT_EQ(m->read(standardInput, buf).count, 2u);
-    EXPECT_EQ(m->read(standardInput, buf).count, 0u) << "end of input";
+    EXPECT_EQ(m->pc().read(standardInput, buf).count, 2u);
+    EXPECT_EQ(m->pc().read(standardInput, buf).count, 0u) << "end of input";
     ::close(in[0]);
     ::close(out[0]);
     ::close(out[1]);
@@ -381,14 +446,14 @@ TEST(TerminalMachine, AHandleIsTheConsoleOnlyWhenItIsTheTerminalDrawnOn) {
             m = std::make_unique<TerminalMachine>(o);
         }
         for (const StdHandle h : {StdHandle::Input, StdHandle::Output}) {
-            const DeviceInfo info = m->deviceInfo(h);
+            const DeviceInfo info = m->pc().deviceInfo(h);
             EXPECT_EQ(info.characterDevice, k.characterDevice);
             EXPECT_EQ(info.consoleInput, k.console);
             EXPECT_EQ(info.consoleOutput, k.console);
         }
-        const BiosPosition before = m->cursor(0).position;
-        m->writeCharacter('Q');
-        EXPECT_EQ(m->cursor(0).position != before, k.console) << "the teletype moved on";
+        const BiosPosition before = m->pc().cursor(0).position;
+        m->pc().writeCharacter('Q');
+        EXPECT_EQ(m->pc().cursor(0).position != before, k.console) << "the teletype moved on";
     }
     EXPECT_NE(other.drain(1000).find('Q'), std::string::npos) << "the other terminal got it";
 
@@ -396,7 +461,7 @@ TEST(TerminalMachine, AHandleIsTheConsoleOnlyWhenItIsTheTerminalDrawnOn) {
     auto m = openOn(screen, "\x1b[?62c", other.slave, screen.slave);
     other.send("k\n");
     std::uint8_t byte = 0;
-    EXPECT_EQ(m->read(standardInput, std::span(&byte, 1)).count, 1u);
+    EXPECT_EQ(m->pc().read(standardInput, std::span(&byte, 1)).count, 1u);
     EXPECT_EQ(byte, 'k');
     for (const int fd : {byName, null, pipeFds[0], pipeFds[1]})
         ::close(fd);
@@ -415,7 +480,7 @@ TEST(TerminalMachine, ATerminalThatTakesNoOutputGetsOnlyTheLatestState) {
             row[2 * c] = std::uint8_t('a' + i % 26);
             row[2 * c + 1] = 0x07;
         }
-        m->writeMemory({0xB800, 0}, row);
+        m->pc().writeMemory({0xB800, 0}, row);
     };
     frame(0);
     idleBriefly(*m);
@@ -462,7 +527,7 @@ TEST(TerminalMachine, AnEndingSignalEndsAWriteToAFullPipe) {
     auto m = openOn(pty, "\x1b[?62c", pty.slave, out[1]);
     auto writer = std::async(std::launch::async, [&] {
         try {
-            m->writeCharacter('x');
+            m->pc().writeCharacter('x');
             return 0;
         } catch (const TerminalClosed& e) {
             return e.signalNumber();
@@ -512,7 +577,7 @@ TEST(TerminalMachine, WaitForRedirectedInputSleepsOnAfterASignal) {
         return asleep;
     });
     std::uint8_t byte = 0;
-    EXPECT_EQ(m->read(standardInput, std::span(&byte, 1)).count, 1u);
+    EXPECT_EQ(m->pc().read(standardInput, std::span(&byte, 1)).count, 1u);
     EXPECT_EQ(byte, 'k');
     EXPECT_TRUE(typist.get()) << "the wait for input did not sleep after the signal";
     ::close(in[0]);
@@ -526,7 +591,7 @@ ReadResult readWithin(TerminalMachine& m, Release release, bool* threw) {
     std::uint8_t byte = 0;
     auto reader = std::async(std::launch::async, [&] {
         try {
-            return m.read(standardInput, std::span(&byte, 1));
+            return m.pc().read(standardInput, std::span(&byte, 1));
         } catch (const TerminalClosed&) {
             *threw = true;
             return ReadResult{};
@@ -561,8 +626,8 @@ TEST(TerminalMachine, TerminalFoundClosedByTheUpdateEndsAKeyWait) {
     auto m = openOn(pty, "\x1b[?62c");
     ::close(pty.master);
     pty.master = -1;
-    m->setCursorPosition(0, {1, 1});  // an update is due, and fails
-    auto waiter = std::async(std::launch::async, [&] { m->takeKey(true); });
+    m->pc().setCursorPosition(0, {1, 1});  // an update is due, and fails
+    auto waiter = std::async(std::launch::async, [&] { m->pc().takeKey(true); });
     if (waiter.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         ADD_FAILURE() << "the key wait did not end";
         ::kill(::getpid(), SIGTERM);
@@ -598,12 +663,12 @@ TEST(TerminalMachine, ClosedStandardInputReadsAsAnError) {
 TEST(TerminalMachine, ConsoleOutputGoesThroughTheTeletype) {
     Pty pty;
     auto m = openOn(pty, "\x1b[?62c");
-    EXPECT_TRUE(m->deviceInfo(StdHandle::Output).consoleOutput);
-    EXPECT_TRUE(m->deviceInfo(StdHandle::Input).characterDevice);
-    m->setCursorPosition(0, {3, 5});
-    m->writeCharacter('Z');
-    EXPECT_EQ(m->displayByte(0xB8000 + (3 * 80 + 5) * 2), 'Z');
-    EXPECT_EQ(m->cursor(0).position, (BiosPosition{3, 6}));
+    EXPECT_TRUE(m->pc().deviceInfo(StdHandle::Output).consoleOutput);
+    EXPECT_TRUE(m->pc().deviceInfo(StdHandle::Input).characterDevice);
+    m->pc().setCursorPosition(0, {3, 5});
+    m->pc().writeCharacter('Z');
+    EXPECT_EQ(m->pc().displayByte(0xB8000 + (3 * 80 + 5) * 2), 'Z');
+    EXPECT_EQ(m->pc().cursor(0).position, (BiosPosition{3, 6}));
 }
 
 TEST(TerminalMachine, TerminateSignalEndsTheRunAtTheNextWait) {
@@ -744,8 +809,8 @@ void expectRedrawAt60By20After(int signal) {
     Pty pty;
     auto m = openOn(pty, "\x1b[?62c");
     const std::uint8_t a[] = {'A', 0x07}, z[] = {'Z', 0x07};
-    m->writeMemory({0xB800, 59 * 2}, a);
-    m->writeMemory({0xB800, 79 * 2}, z);
+    m->pc().writeMemory({0xB800, 59 * 2}, a);
+    m->pc().writeMemory({0xB800, 79 * 2}, z);
     idleBriefly(*m);
     pty.drain(1000);
     winsize ws{};
@@ -793,7 +858,7 @@ TEST(TerminalMachine, TimeOfDayIsTheLocalClockInHundredths) {
         };
         for (int attempt = 0; attempt < 3; ++attempt) {
             const std::time_t before = realSeconds();
-            const DosTime t = m.timeOfDay();
+            const DosTime t = m.pc().timeOfDay();
             if (realSeconds() != before) continue;  // a second boundary in between
             std::tm local;
             localtime_r(&before, &local);
@@ -814,10 +879,10 @@ TEST(TerminalMachine, HeadlessKeepsDisplayMemory) {
     TerminalMachine m(o);
     EXPECT_TRUE(m.headless());
     const std::uint8_t cells[] = {'A', 0x07};
-    m.writeMemory({0xB800, 0}, cells);
+    m.pc().writeMemory({0xB800, 0}, cells);
     idleBriefly(m);
-    EXPECT_EQ(m.displayByte(0xB8000), 'A');
-    EXPECT_EQ(m.videoState().mode, 3);
+    EXPECT_EQ(m.pc().displayByte(0xB8000), 'A');
+    EXPECT_EQ(m.pc().videoState().mode, 3);
 }
 
 }  // namespace

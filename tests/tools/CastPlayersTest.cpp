@@ -18,7 +18,7 @@
 
 #include "CastReading.h"
 #include "RecordSupport.h"
-#include "platform/Cp437.h"
+#include "platform/pc/Cp437.h"
 #include "terminal/VtermTerminal.h"
 #include "tools/CastRecording.h"
 #include "tools/CodePointName.h"

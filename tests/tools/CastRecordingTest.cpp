@@ -132,7 +132,7 @@ TEST(CastRecording, IsByteForByteWhatTheTerminalMachineSendsSuchATerminal) {
 
     auto waitUntilSent = [&] {
         do {
-            machine->idle(machine->timeOfDay());
+            machine->pc().idle(machine->pc().timeOfDay());
             received += readAvailable(master);
         } while (machine->outputWaiting());
     };
@@ -140,10 +140,10 @@ TEST(CastRecording, IsByteForByteWhatTheTerminalMachineSendsSuchATerminal) {
         std::vector<std::uint8_t> cells;
         for (const TextCell& c : screen.cells)
             cells.insert(cells.end(), {c.glyph, c.attribute});
-        machine->writeMemory({0xB800, 0}, cells);
-        machine->setAllPaletteRegisters(platform::withBorder(screen.palette, screen.border));
-        machine->setCursorPosition(0, screen.cursor);
-        machine->setCursorShape(screen.cursorShape);
+        machine->pc().writeMemory({0xB800, 0}, cells);
+        machine->pc().setAllPaletteRegisters(platform::withBorder(screen.palette, screen.border));
+        machine->pc().setCursorPosition(0, screen.cursor);
+        machine->pc().setCursorShape(screen.cursorShape);
         if (&screen != &run.screens.back()) waitUntilSent();
     }
     // Its end: the screen handed back, the terminal's own colours and modes back.

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/EgaPalette.h"
+#include "platform/pc/EgaPalette.h"
 #include "simulation/ScreenRecord.h"
 #include "tools/IntroRecording.h"
 #include "tools/PictureFile.h"

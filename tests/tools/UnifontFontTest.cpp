@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Cp437.h"
+#include "platform/pc/Cp437.h"
 #include "tools/ToolError.h"
 
 namespace oxu::tools {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TestBrowser.h"
-#include "platform/EgaPalette.h"
+#include "platform/pc/EgaPalette.h"
 #include "tools/UnifontFont.h"
 
 namespace oxu::webtest {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/EgaPalette.h"
+#include "platform/pc/EgaPalette.h"
 
 namespace oxu::platform::web {
 namespace {

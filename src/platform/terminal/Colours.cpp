@@ -13,15 +13,16 @@ int distance(Rgb a, Rgb b) {
     return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
 }
 
-// The 16 colours of the IBM PC in ANSI order: the default palette's colours, ANSI
-// numbering red in bit 0 and blue in bit 2 where the PC's colour indices have them the
-// other way round.
+// The PC colour index that each ANSI colour is, 0 to 15: ANSI numbers red 1 and blue 4,
+// the PC blue 1 and red 4.
+constexpr std::array<std::uint8_t, 16> pcIndexOfAnsi = {0, 4,  2,  6,  1, 5,  3,  7,
+                                                        8, 12, 10, 14, 9, 13, 11, 15};
+
+// The 16 colours of the IBM PC in ANSI order: the default palette's colours.
 constexpr std::array<Rgb, 16> ansiColours = [] {
     std::array<Rgb, 16> colours{};
-    for (std::size_t ansi = 0; ansi < colours.size(); ++ansi) {
-        const std::size_t index = (ansi & 0x0A) | (ansi & 1) << 2 | (ansi & 4) >> 2;
-        colours[ansi] = egaToRgb(vgaDefaultPalette[index]);
-    }
+    for (std::size_t ansi = 0; ansi < colours.size(); ++ansi)
+        colours[ansi] = egaToRgb(vgaDefaultPalette[pcIndexOfAnsi[ansi]]);
     return colours;
 }();
 

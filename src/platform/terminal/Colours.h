@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/EgaPalette.h"
+#include "platform/pc/EgaPalette.h"
 
 namespace oxu::platform::terminal {
 

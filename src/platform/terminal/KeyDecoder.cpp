@@ -1,6 +1,6 @@
 #include "platform/terminal/KeyDecoder.h"
 
-#include "platform/BiosKeys.h"
+#include "platform/pc/BiosKeys.h"
 
 namespace oxu::platform::terminal {
 namespace {
@@ -41,16 +41,28 @@ bool isPrivateMarker(std::uint8_t b) {
     return b >= 0x3C && b <= 0x3F;
 }
 
-// The xterm modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl, 8 meta); meta counts as Alt.
+// The bits of the xterm modifier parameter less one; the kitty keyboard protocol's
+// Meta beyond them.
+namespace modifierbit {
+constexpr int shift = 1;
+constexpr int alt = 2;
+constexpr int ctrl = 4;
+constexpr int meta = 8;
+constexpr int kittyMeta = 32;
+}  // namespace modifierbit
+
+// The xterm modifier parameter: 1 + the bits; Meta counts as Alt.
 Modifiers modifiersFromParameter(int parameter) {
     if (parameter < 2) return {};
     const int bits = parameter - 1;
-    return {(bits & 1) != 0, (bits & 10) != 0, (bits & 4) != 0};
+    return {.shift = (bits & modifierbit::shift) != 0,
+            .alt = (bits & (modifierbit::alt | modifierbit::meta)) != 0,
+            .ctrl = (bits & modifierbit::ctrl) != 0};
 }
 
-// Alt from the kitty keyboard protocol's Meta bit (32 in the parameter less one).
+// Alt from the kitty keyboard protocol's Meta bit.
 Modifiers kittyMeta(int parameter) {
-    return {false, parameter >= 2 && ((parameter - 1) & 32) != 0, false};
+    return {.alt = parameter >= 2 && ((parameter - 1) & modifierbit::kittyMeta) != 0};
 }
 
 std::optional<Special> letterFinal(std::uint8_t final) {
@@ -85,7 +97,9 @@ std::optional<Special> letterFinal(std::uint8_t final) {
 // Linux console send them.
 std::optional<BiosKey> tildeKey(int code, Modifiers mods) {
     auto special = [&](Special s) { return std::optional(specialKey(s, mods)); };
-    auto shifted = [&](Special s) { return std::optional(specialKey(s, mods | Modifiers{true})); };
+    auto shifted = [&](Special s) {
+        return std::optional(specialKey(s, mods | Modifiers{.shift = true}));
+    };
     switch (code) {
         case 1:
         case 7:
@@ -205,25 +219,25 @@ std::optional<BiosKey> csiKey(const Parameters& p, std::string_view intermediate
     }
     switch (final) {
         case 'Z':
-            return characterKey(0x09, mods | Modifiers{true});
+            return characterKey(0x09, mods | Modifiers{.shift = true});
         case 'a':
-            return specialKey(Special::Up, {true});
+            return specialKey(Special::Up, {.shift = true});
         case 'b':
-            return specialKey(Special::Down, {true});
+            return specialKey(Special::Down, {.shift = true});
         case 'c':
-            return specialKey(Special::Right, {true});
+            return specialKey(Special::Right, {.shift = true});
         case 'd':
-            return specialKey(Special::Left, {true});
+            return specialKey(Special::Left, {.shift = true});
         case '~':
             if (p.at(0, 0) == 27 && p.values.size() == 3)
                 return codePointKey(p.at(2, -1), modifiersFromParameter(p.at(1, 1)));
             return tildeKey(p.at(0, 0), mods);
         case '^':
-            return tildeKey(p.at(0, 0), mods | Modifiers{false, false, true});
+            return tildeKey(p.at(0, 0), mods | Modifiers{.ctrl = true});
         case '$':
-            return tildeKey(p.at(0, 0), mods | Modifiers{true});
+            return tildeKey(p.at(0, 0), mods | Modifiers{.shift = true});
         case '@':
-            return tildeKey(p.at(0, 0), mods | Modifiers{true, false, true});
+            return tildeKey(p.at(0, 0), mods | Modifiers{.shift = true, .ctrl = true});
         case 'u':
             // The kitty keyboard protocol counts Meta as 32 (8 is Super there, Meta in
             // xterm's own CSI u form); either is taken as Alt, as a PC keyboard has no other.
@@ -296,7 +310,7 @@ Parse parseCsi(std::string_view s, bool settle, std::size_t prefix) {
     }
     if (j == s.size()) {
         if (!settle) return {Status::Incomplete, 0, {}};
-        if (s.size() == 2) return keyOrDrop(2, characterKey('[', {false, true}));  // Alt-[
+        if (s.size() == 2) return keyOrDrop(2, characterKey('[', {.alt = true}));  // Alt-[
         return {Status::Drop, s.size(), {}};
     }
     const auto final = std::uint8_t(s[j]);
@@ -313,7 +327,7 @@ Parse parseSs3(std::string_view s, bool settle, std::size_t prefix) {
         ++j;
     if (j == s.size()) {
         if (!settle) return {Status::Incomplete, 0, {}};
-        if (s.size() == 2) return keyOrDrop(2, characterKey('O', {false, true}));  // Alt-O
+        if (s.size() == 2) return keyOrDrop(2, characterKey('O', {.alt = true}));  // Alt-O
         return {Status::Drop, s.size(), {}};
     }
     const auto final = std::uint8_t(s[j]);
@@ -325,7 +339,7 @@ Parse parseSs3(std::string_view s, bool settle, std::size_t prefix) {
         return keyOrDrop(j + 1, specialKey(*special, mods));
     if (final >= 'a' && final <= 'd') {  // rxvt: Ctrl with the arrows
         constexpr Special arrows[] = {Special::Up, Special::Down, Special::Right, Special::Left};
-        return keyOrDrop(j + 1, specialKey(arrows[final - 'a'], {false, false, true}));
+        return keyOrDrop(j + 1, specialKey(arrows[final - 'a'], {.ctrl = true}));
     }
     const std::optional<char> typed = keypadCharacter(final);
     return keyOrDrop(j + 1, typed ? keypadKey(*typed) : std::nullopt);
@@ -341,7 +355,7 @@ Parse parseEscape(std::string_view s, bool settle, bool metaAllowed = true) {
         // A terminal's reply (a palette colour that came after the start's time-out),
         // unless nothing follows: then Alt-].
         if (s.size() > 2) return {Status::SkipString, 2, {}};
-        return settle ? keyOrDrop(2, characterKey(']', {false, true}))
+        return settle ? keyOrDrop(2, characterKey(']', {.alt = true}))
                       : Parse{Status::Incomplete, 0, {}};
     }
     if (next == 'O') return parseSs3(s, settle, prefix);
@@ -367,7 +381,7 @@ Parse parseEscape(std::string_view s, bool settle, bool metaAllowed = true) {
         if (inner.status == Status::Incomplete) return inner;
         return {Status::Drop, std::max<std::size_t>(inner.length, 2), {}};
     }
-    return keyOrDrop(2, characterKey(next, {false, true}));
+    return keyOrDrop(2, characterKey(next, {.alt = true}));
 }
 
 Parse parseOne(std::string_view s, bool settle) {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/PcTypes.h"
+#include "platform/pc/PcTypes.h"
 
 namespace oxu::platform::terminal {
 

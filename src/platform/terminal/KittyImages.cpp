@@ -2,30 +2,10 @@
 
 #include <zlib.h>
 
-#include <charconv>
+#include "platform/terminal/PixelSequences.h"
+#include "platform/terminal/TerminalSequences.h"
 
 namespace oxu::platform::terminal {
-namespace {
-
-// The most base64 a command of the protocol carries.
-constexpr std::size_t largestPayload = 4096;
-constexpr std::string_view commandStart = "\x1b_G";
-constexpr std::string_view commandEnd = "\x1b\\";
-
-void appendNumber(std::string& s, int n) {
-    char buf[12];
-    s.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
-}
-
-// ",key=value", after a command's action.
-void key(std::string& s, char name, int value) {
-    s += ',';
-    s += name;
-    s += '=';
-    appendNumber(s, value);
-}
-
-}  // namespace
 
 void appendBase64(std::span<const std::uint8_t> bytes, std::string& out) {
     static constexpr char digits[] =
@@ -93,35 +73,19 @@ void KittyImages::transmit(int id, const PixelCanvas& canvas, const KittyColours
     if (canvas.width() == 0 || canvas.height() == 0) return;
     rgbaOf(canvas, {0, 0, canvas.width(), canvas.height()}, colours);
     encode();
-    std::string head(commandStart);
-    head += "a=T,f=32,o=z";
-    key(head, 's', canvas.width());
-    key(head, 'v', canvas.height());
-    key(head, 'i', id);
-    key(head, 'p', 1);
-    key(head, 'q', 2);
-    key(head, 'C', 1);
-    key(head, 'z', z);
     // In chunks: the first with the keys, each but the last marked "more".
-    for (std::size_t at = 0; at < encoded_.size() || at == 0; at += largestPayload) {
-        const bool more = at + largestPayload < encoded_.size();
-        out += at == 0 ? head : std::string(commandStart) + "q=2";
-        out += more ? ",m=1;" : ",m=0;";
-        out.append(encoded_, at, largestPayload);
-        out += commandEnd;
+    for (std::size_t at = 0; at < encoded_.size() || at == 0; at += vt::kitty::largestPayload) {
+        const bool more = at + vt::kitty::largestPayload < encoded_.size();
+        if (at == 0) {
+            vt::kitty::appendTransmitStart(out, id, canvas.width(), canvas.height(), z, more);
+        } else {
+            vt::kitty::appendChunkStart(out, more);
+        }
+        out.append(encoded_, at, vt::kitty::largestPayload);
+        out += vt::stringTerminator;
     }
-    // The second frame, made from the first and never shown (no gap), for the moves; the
-    // animation stopped, so that the terminal does not play the two.
-    out += commandStart;
-    out += "a=f";
-    key(out, 'i', id);
-    out += ",c=1,z=-1,x=0,y=0,s=1,v=1,f=32,q=2;AAAAAA==";
-    out += commandEnd;
-    out += commandStart;
-    out += "a=a";
-    key(out, 'i', id);
-    out += ",s=1,q=2";
-    out += commandEnd;
+    // The second frame, for the moves.
+    vt::kitty::appendSecondFrame(out, id);
 }
 
 void KittyImages::edit(int id, const PixelCanvas& canvas, const DotRectangle& r,
@@ -134,73 +98,43 @@ void KittyImages::editRows(int id, const PixelCanvas& canvas, const DotRectangle
                            const KittyColours& colours, std::string& out) {
     rgbaOf(canvas, r, colours);
     encode();
-    if (encoded_.size() > largestPayload && r.height > 1) {
+    if (encoded_.size() > vt::kitty::largestPayload && r.height > 1) {
         // Too large for one command: the rows in two halves.
         const int half = r.height / 2;
         editRows(id, canvas, {r.left, r.top, r.width, half}, colours, out);
         editRows(id, canvas, {r.left, r.top + half, r.width, r.height - half}, colours, out);
         return;
     }
-    if (encoded_.size() > largestPayload) {
+    if (encoded_.size() > vt::kitty::largestPayload) {
         // One row too large: its pixels in two halves.
         const int half = r.width / 2;
         editRows(id, canvas, {r.left, r.top, half, 1}, colours, out);
         editRows(id, canvas, {r.left + half, r.top, r.width - half, 1}, colours, out);
         return;
     }
-    out += commandStart;
-    out += "a=f";
-    key(out, 'i', id);
-    key(out, 'r', 1);
-    key(out, 'x', r.left);
-    key(out, 'y', r.top);
-    key(out, 's', r.width);
-    key(out, 'v', r.height);
-    out += ",X=1,f=32,o=z,q=2;";
+    vt::kitty::appendFrameEditStart(out, id, r.left, r.top, r.width, r.height);
     out += encoded_;
-    out += commandEnd;
+    out += vt::stringTerminator;
 }
 
 void KittyImages::move(int id, const DotRectangle& from, int toLeft, int toTop, std::string& out) {
     if (from.width <= 0 || from.height <= 0) return;
     // Frame 1 to frame 2 where it stands, then back to frame 1 where it goes.
-    for (const bool back : {false, true}) {
-        out += commandStart;
-        out += "a=c";
-        key(out, 'i', id);
-        key(out, 'r', back ? 2 : 1);
-        key(out, 'c', back ? 1 : 2);
-        key(out, 'x', back ? toLeft : from.left);
-        key(out, 'y', back ? toTop : from.top);
-        key(out, 'X', from.left);
-        key(out, 'Y', from.top);
-        key(out, 'w', from.width);
-        key(out, 'h', from.height);
-        out += ",C=1,q=2";
-        out += commandEnd;
-    }
+    vt::kitty::appendCompose(out, id, 1, 2, from.left, from.top, from.left, from.top, from.width,
+                             from.height);
+    vt::kitty::appendCompose(out, id, 2, 1, from.left, from.top, toLeft, toTop, from.width,
+                             from.height);
 }
 
 void KittyImages::solid(int id, Rgb colour, int columns, int rows, int z, std::string& out) {
-    out += commandStart;
-    out += "a=T,f=24,s=1,v=1";
-    key(out, 'i', id);
-    key(out, 'p', 1);
-    key(out, 'c', columns);
-    key(out, 'r', rows);
-    key(out, 'z', z);
-    out += ",C=1,q=2;";
+    vt::kitty::appendSolidStart(out, id, columns, rows, z);
     const std::uint8_t rgb[] = {colour.red, colour.green, colour.blue};
     appendBase64(rgb, out);
-    out += commandEnd;
+    out += vt::stringTerminator;
 }
 
 void KittyImages::remove(int id, std::string& out) {
-    out += commandStart;
-    out += "a=d,d=I";
-    key(out, 'i', id);
-    out += ",q=2";
-    out += commandEnd;
+    vt::kitty::appendDelete(out, id);
 }
 
 }  // namespace oxu::platform::terminal

@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/EgaPalette.h"
-#include "platform/ScreenSnapshot.h"
-#include "platform/VgaRaster.h"
+#include "platform/pc/EgaPalette.h"
+#include "platform/pc/ScreenSnapshot.h"
+#include "platform/pc/VgaRaster.h"
 #include "platform/terminal/PixelFit.h"
 #include "platform/terminal/PixelMode.h"
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/terminal/PixelSequences.h"
+
 namespace oxu::platform::terminal {
 namespace {
 
@@ -73,26 +75,16 @@ bool sortWindowReport(std::string_view parameters, PixelReplies& r) {
     return true;
 }
 
-std::string imageKey(int id) {
-    return "i=" + std::to_string(id);
-}
-
 }  // namespace
 
 std::string pixelQuestions() {
-    const std::string query = imageKey(kittyQueryImage), scratch = imageKey(kittyScratchImage);
-    std::string q;
-    // The protocol's query: a 1 x 1 image (one black pixel) that is checked, and not kept.
-    q += "\x1b_G" + query + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-    // A scratch image (not shown), one frame edit of it answered, then the image deleted:
-    // whether the terminal edits images, which Konsole does not.
-    q += "\x1b_Ga=t," + scratch + ",s=1,v=1,t=d,f=24,q=2;AAAA\x1b\\";
-    q += "\x1b_Ga=f," + scratch + ",r=1,x=0,y=0,s=1,v=1,X=1,f=24;AAAA\x1b\\";
-    q += "\x1b_Ga=d,d=I," + scratch + ",q=2\x1b\\";
-    q += "\x1b[?1;1;0S";  // the sixel colour registers
-    q += "\x1b[?2;1;0S";  // the sixel geometry
-    q += "\x1b[14t";      // the text area in pixels
-    q += "\x1b[16t";      // a cell in pixels
+    std::string q = vt::kitty::query(kittyQueryImage);
+    // Whether the terminal edits images, which Konsole does not.
+    q += vt::kitty::frameEditTry(kittyScratchImage);
+    q += vt::sixel::registersQuery;
+    q += vt::sixel::geometryQuery;
+    q += vt::textAreaPixelsQuery;
+    q += vt::cellPixelsQuery;
     return q;
 }
 
@@ -109,8 +101,8 @@ bool sortKittyReply(std::string_view body, PixelReplies& replies) {
     const std::string_view keys = body.substr(1, semi - 1);
     const bool ok = body.substr(semi + 1) == "OK";
     // The keys name the command's image, and for the frame edit its frame ("r=1").
-    const std::string queryKey = imageKey(kittyQueryImage);
-    const std::string scratchKey = imageKey(kittyScratchImage);
+    const std::string queryKey = vt::kitty::imageKey(kittyQueryImage);
+    const std::string scratchKey = vt::kitty::imageKey(kittyScratchImage);
     bool query = false, scratch = false, frame = false;
     for (std::size_t at = 0; at <= keys.size();) {
         std::size_t comma = keys.find(',', at);

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstring>
+
+#include "platform/terminal/TerminalSequences.h"
 
 namespace oxu::platform::terminal {
 namespace {
@@ -19,11 +20,6 @@ constexpr int farthestMove = 4;
 constexpr int sixelBandSlack = 6;
 // Sixel images of the same rows this many cells apart or closer go as one.
 constexpr int joinedGap = 2;
-
-void appendNumber(std::string& s, int n) {
-    char buf[12];
-    s.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
-}
 
 // A rectangle widened to the whole cells it touches: a sixel image starts at a cell's top
 // left, and a terminal that keeps images by cells (mlterm) takes each cell an image
@@ -63,11 +59,8 @@ PixelSize PixelSession::area() const {
 
 void PixelSession::cursorToPixel(int x, int y) {
     const PixelFit& fit = canvas_.fit();
-    out_ += "\x1b[";
-    appendNumber(out_, fit.box.row + y / fit.cell.height + 1);
-    out_ += ';';
-    appendNumber(out_, fit.box.column + x / fit.cell.width + 1);
-    out_ += 'H';
+    vt::appendCursorTo(out_, fit.box.row + y / fit.cell.height,
+                       fit.box.column + x / fit.cell.width);
 }
 
 KittyColours PixelSession::kittyColours(const ScreenSnapshot& screen) const {
@@ -81,11 +74,12 @@ std::string PixelSession::end() const {
         KittyImages::remove(kittyLayerImage, s);
     }
     // Cleared in the terminal's own colours; a sixel image goes with the cells under it.
-    s += "\x1b[0m\x1b[H\x1b[2J";
+    s += vt::attributesReset;
+    s += vt::clearScreen;
     return s;
 }
 
-std::string PixelSession::update(const ScreenSnapshot& screen) {
+const std::string& PixelSession::update(const ScreenSnapshot& screen) {
     out_.clear();
     const bool sameSize = raster_.columns() == screen.columns && raster_.rows() == screen.rows;
     if (!known_ || !sameSize || screen.border != border_) {
@@ -115,13 +109,11 @@ void PixelSession::drawAll(const ScreenSnapshot& screen) {
     }
     // The text area in the border's colour: the cells beside the image show it.
     const Rgb border = egaToRgb(screen.border);
-    out_ += "\x1b[0;48;2;";
-    appendNumber(out_, border.red);
-    out_ += ';';
-    appendNumber(out_, border.green);
-    out_ += ';';
-    appendNumber(out_, border.blue);
-    out_ += "m\x1b[H\x1b[2J";
+    std::string attributes;
+    vt::sgr::add(attributes, 0);
+    vt::sgr::addRgbColour(attributes, border, true);
+    vt::appendSgr(out_, attributes);
+    out_ += vt::clearScreen;
     if (fit.empty()) return;
     if (caps_.protocol == PixelProtocol::Kitty) {
         const KittyColours colours = kittyColours(screen);

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/GlyphCell.h"
-#include "platform/ScreenSnapshot.h"
-#include "platform/VgaRaster.h"
+#include "platform/pc/GlyphCell.h"
+#include "platform/pc/ScreenSnapshot.h"
+#include "platform/pc/VgaRaster.h"
 #include "platform/terminal/KittyImages.h"
 #include "platform/terminal/PixelCanvas.h"
 #include "platform/terminal/PixelMode.h"
@@ -39,7 +39,7 @@ class PixelSession {
     PixelProtocol protocol() const { return caps_.protocol; }
     // The bytes that bring the terminal from what it shows to `screen`, its blinking
     // text and cursor in the snapshot's phase.
-    std::string update(const ScreenSnapshot& screen);
+    const std::string& update(const ScreenSnapshot& screen);
     // The terminal has a new size; the next update draws everything.
     void resize(int columns, int rows);
     // What the terminal shows is unknown (after a stop): the next update draws everything.

@@ -1,30 +1,14 @@
 #include "platform/terminal/SixelImage.h"
 
-#include <charconv>
+#include <algorithm>
+
+#include "platform/terminal/PixelSequences.h"
+#include "platform/terminal/TerminalSequences.h"
 
 namespace oxu::platform::terminal {
 namespace {
 
 constexpr int bandRows = 6;
-// A run of one sixel goes out as "! count sixel" once it is longer than this.
-constexpr int shortestRepeat = 4;
-
-void appendNumber(std::string& s, int n) {
-    char buf[12];
-    s.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
-}
-
-// Appends `count` sixels of `bits`.
-void appendRun(std::string& out, std::uint8_t bits, int count) {
-    const char sixel = char(63 + bits);
-    if (count >= shortestRepeat) {
-        out += '!';
-        appendNumber(out, count);
-        out += sixel;
-    } else {
-        out.append(std::size_t(count), sixel);
-    }
-}
 
 }  // namespace
 
@@ -32,12 +16,7 @@ void SixelImage::encode(const PixelCanvas& canvas, const DotRectangle& r,
                         const CanvasColours& colours, std::string& out) {
     if (r.width <= 0 || r.height <= 0) return;
     const int width = r.width;
-    // DCS P1 ; P2 ; P3 q: the pixel shape from the raster attributes, and pixels that no
-    // sixel sets left as they are.
-    out += "\x1bP0;1;0q\"1;1;";
-    appendNumber(out, width);
-    out += ';';
-    appendNumber(out, r.height);
+    vt::sixel::appendStart(out, width, r.height);
     // The colours the rectangle shows, each defined once.
     std::uint32_t used = 0;
     for (int y = r.top; y < r.top + r.height; ++y) {
@@ -47,18 +26,13 @@ void SixelImage::encode(const PixelCanvas& canvas, const DotRectangle& r,
     }
     for (int c = 0; c < pictureColours; ++c) {
         if (!(used >> c & 1)) continue;
-        out += '#';
-        appendNumber(out, c);
-        out += ";2;";
-        appendNumber(out, sixelPercent(colours[std::size_t(c)].red));
-        out += ';';
-        appendNumber(out, sixelPercent(colours[std::size_t(c)].green));
-        out += ';';
-        appendNumber(out, sixelPercent(colours[std::size_t(c)].blue));
+        const Rgb colour = colours[std::size_t(c)];
+        vt::sixel::appendColourDefinition(out, c, sixelPercent(colour.red),
+                                          sixelPercent(colour.green), sixelPercent(colour.blue));
     }
     bits_.resize(std::size_t(pictureColours) * std::size_t(width));
     for (int band = r.top; band < r.top + r.height; band += bandRows) {
-        if (band > r.top) out += '-';
+        if (band > r.top) out += vt::sixel::nextBand;
         std::fill(bits_.begin(), bits_.end(), 0);
         std::uint32_t shown = 0;
         const int rows = std::min(bandRows, r.top + r.height - band);
@@ -73,10 +47,9 @@ void SixelImage::encode(const PixelCanvas& canvas, const DotRectangle& r,
         bool first = true;
         for (int c = 0; c < pictureColours; ++c) {
             if (!(shown >> c & 1)) continue;
-            if (!first) out += '$';  // back to the band's left for the next colour
+            if (!first) out += vt::sixel::bandReturn;
             first = false;
-            out += '#';
-            appendNumber(out, c);
+            vt::sixel::appendColourSelect(out, c);
             const std::uint8_t* bits = bits_.data() + std::size_t(c) * std::size_t(width);
             // The colour's sixels up to its last, in runs.
             int end = width;
@@ -86,12 +59,12 @@ void SixelImage::encode(const PixelCanvas& canvas, const DotRectangle& r,
                 int run = 1;
                 while (x + run < end && bits[x + run] == bits[x])
                     ++run;
-                appendRun(out, bits[x], run);
+                vt::sixel::appendRun(out, bits[x], run);
                 x += run;
             }
         }
     }
-    out += "\x1b\\";
+    out += vt::stringTerminator;
 }
 
 }  // namespace oxu::platform::terminal

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/EgaPalette.h"
+#include "platform/pc/EgaPalette.h"
 #include "platform/terminal/PixelCanvas.h"
 
 namespace oxu::platform::terminal {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/PcTypes.h"
+#include "platform/pc/PcTypes.h"
 
 namespace oxu::platform::terminal {
 

@@ -1,37 +1,14 @@
 #include "platform/terminal/TerminalCaps.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/terminal/TerminalSequences.h"
-#include "platform/terminal/TerminfoLookup.h"
 
 namespace oxu::platform::terminal {
 namespace {
 
 constexpr char esc = '\x1b';
-
-bool localeIsUtf8() {
-    if (const locale_t loc = newlocale(LC_CTYPE_MASK, "", locale_t(nullptr))) {
-        const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, loc), "UTF-8") == 0;
-        freelocale(loc);
-        return utf8;
-    }
-    // The environment names a locale that is not installed: go by its name.
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (!value || !*value) continue;
-        const std::string_view v(value);
-        return v.find("UTF-8") != v.npos || v.find("utf8") != v.npos || v.find("UTF8") != v.npos ||
-               v.find("utf-8") != v.npos;
-    }
-    return false;
-}
 
 // The largest number a reply may hold: a terminal has at most 65535 rows and columns.
 constexpr int largestReplyNumber = 0xFFFF;
@@ -366,26 +343,6 @@ bool glyphWidthsSeenNarrow(const TerminalDescription& description, const QueryRe
     for (std::size_t k = 1; k <= glyphs; ++k)
         if (replies.cursorReports[k] != std::pair{1, int(k) + 1}) return false;
     return true;
-}
-
-TerminalDescription describeTerminal(const char* term, const char* colorTerm) {
-    TerminalDescription d;
-    if (const auto facts = lookUpTerminfo(term)) {
-        d.colours = facts->colours;
-        d.directColour = facts->directColour;
-        d.backgroundColourErase = facts->backgroundColourErase;
-        d.repeat = facts->repeat;
-    }
-    if (colorTerm) {
-        const std::string_view ct(colorTerm);
-        if (ct == "truecolor" || ct == "24bit") d.directColour = true;
-    }
-    if (term) {
-        const std::string_view t(term);
-        d.linuxConsole = t == "linux" || t.starts_with("linux-");
-    }
-    d.utf8 = localeIsUtf8();
-    return d;
 }
 
 TerminalCaps decideCaps(const TerminalDescription& description, const QueryReplies& replies,

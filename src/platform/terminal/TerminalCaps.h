@@ -1,14 +1,14 @@
-// What the terminal can do, found once at the start: its terminfo entry, COLORTERM,
-// the locale's character set, and the replies to one round of queries read within a
-// short time-out. The round asks for the cursor position, the palette colours, the
-// width of glyphs that terminals may draw two cells wide and whether the repeat that
-// terminfo names works (both tried on the alternate screen, so that nothing of what the
-// primary screen shows is touched), whether a palette change takes effect (one entry set
-// and read back), synchronized output and the kitty keyboard protocol; it asks a window
-// smaller than the screen to grow to the screen's size; last come the device
-// attributes, which every terminal answers. Here are the description (describeTerminal
-// reads the environment and terminfo) and the pure decisions: the questions, the reading
-// of the replies and the choice of the mode; TerminalProbe asks the terminal.
+// What the terminal can do, decided once at the start from its description (its
+// terminfo entry, COLORTERM, the locale's character set) and the replies to one round of
+// queries read within a short time-out. The round asks for the cursor position, the
+// palette colours, the width of glyphs that terminals may draw two cells wide and
+// whether the repeat that terminfo names works (both tried on the alternate screen, so
+// that nothing of what the primary screen shows is touched), whether a palette change
+// takes effect (one entry set and read back), synchronized output and the kitty keyboard
+// protocol; it asks a window smaller than the screen to grow to the screen's size; last
+// come the device attributes, which every terminal answers. Here are the pure
+// decisions: the questions, the reading of the replies and the choice of the mode;
+// TerminalProbe reads the description and asks the terminal.
 #pragma once
 
 #include <array>
@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/EgaPalette.h"
+#include "platform/pc/EgaPalette.h"
 #include "platform/terminal/PixelMode.h"
 #include "platform/terminal/PixelReplies.h"
 #include "platform/terminal/VtRenderer.h"
@@ -136,10 +136,6 @@ bool repeatSeen(const TerminalDescription& description, const QueryReplies& repl
 bool repeatBeyondAsciiSeen(const TerminalDescription& description, const QueryReplies& replies);
 // Whether the glyphs that the round measured each took one cell.
 bool glyphWidthsSeenNarrow(const TerminalDescription& description, const QueryReplies& replies);
-
-// Reads the terminfo entry of `term` (may be empty) and the environment's COLORTERM and
-// locale; the sizes are left unknown.
-TerminalDescription describeTerminal(const char* term, const char* colorTerm);
 
 // The window asked at the start to grow to the screen's size: the size to give back at
 // the end (unless the window has another size by then, which someone else chose), and

@@ -6,10 +6,11 @@
 
 namespace oxu::platform::terminal {
 
-// Thrown from the machine's waits (idle, key waits, reads of standard input) after
-// SIGTERM, SIGHUP, SIGINT or SIGQUIT, or when the terminal hung up. The program
-// unwinds to its one catch; destroying the machine there restores the terminal, and
-// `endBySignal` (TerminalSignals.h) then ends the process the way the signal would have.
+// Thrown from the machine's waits (idle, key waits, reads of standard input) after an
+// ending signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT and every other signal whose default
+// action ends the process: see TerminalSignals.h), or when the terminal hung up. The
+// program unwinds to its one catch; destroying the machine there restores the terminal,
+// and `endBySignal` then ends the process the way the signal would have.
 class TerminalClosed : public std::exception {
   public:
     explicit TerminalClosed(int signal) : signal_(signal) {}

@@ -28,6 +28,12 @@ constexpr std::chrono::milliseconds endAfterSignalLimit = 30ms;
 
 }  // namespace
 
+std::chrono::microseconds wakeOffsetFor(int pid) {
+    constexpr std::uint32_t fibonacci = 2654435769u;  // 2^32 over the golden ratio
+    const std::uint32_t spread = std::uint32_t(pid) * fibonacci;
+    return std::chrono::microseconds(20 + std::int64_t(spread >> 20) * 6980 / 4096);
+}
+
 std::unique_ptr<TerminalMachine> TerminalMachine::open() {
     keepStandardHandlesTaken();
     TerminalMachineOptions options;
@@ -60,11 +66,11 @@ TerminalMachine::Start TerminalMachine::start(const TerminalMachineOptions& opti
                                                       s.tty ? s.tty->mode.saved() : nullptr);
     if (!s.tty) return s;
     s.tty->mode.enterRaw();
-    const TerminalSize screen{columnsOfTextMode(s.setup.mode), s.setup.rows};
+    const TerminalSize screen{columnsOfTextMode(s.setup.display.mode), s.setup.display.rows};
     s.tty->caps = probeTerminal(options.ttyFd, screen, options.queryTimeout, s.signals.get());
     if (const auto& at = s.tty->caps.cursor) {
-        s.setup.cursor = {std::uint8_t(std::clamp(at->first - 1, 0, 24)),
-                          std::uint8_t(std::clamp(at->second - 1, 0, 79))};
+        s.setup.display.cursor = {std::uint8_t(std::clamp(at->first - 1, 0, 24)),
+                                  std::uint8_t(std::clamp(at->second - 1, 0, 79))};
     }
     return s;
 }
@@ -73,8 +79,8 @@ TerminalMachine::TerminalMachine(const TerminalMachineOptions& options)
     : TerminalMachine(options, start(options)) {}
 
 TerminalMachine::TerminalMachine(const TerminalMachineOptions& options, Start s)
-    : EmulatedPc(s.setup),
-      options_(options),
+    : options_(options),
+      pc_(s.setup, *this),
       tty_(std::move(s.tty)),
       signals_(std::move(s.signals)) {
     // Decided once: a handle is the console when it is the terminal drawn on.
@@ -123,12 +129,18 @@ void TerminalMachine::present() {
     const bool blinked = pixels && blinks_ && blinkPhaseNow() != shownPhase_;
     if (!writer_->waiting() && (dirty_ || blinked)) {
         dirty_ = false;
-        ScreenSnapshot screen = snapshot();
-        if (pixels) {
-            screen.blink = shownPhase_ = blinkPhaseNow();
-            blinks_ = screen.cursorVisible() || screen.anyCellBlinks();
+        // Drawn as an image, the blink's phase is the machine's own, from the display's
+        // start.
+        if (pixels) shownPhase_ = blinkPhaseNow();
+        blinks_ = false;
+        if (pc_.textModeShown()) {
+            pc_.snapshot(shown_);
+            if (pixels) {
+                shown_.blink = shownPhase_;
+                blinks_ = shown_.cursorVisible() || shown_.anyCellBlinks();
+            }
+            writer_->send(session_->update(shown_));
         }
-        if (textModeShown()) writer_->send(session_->update(screen));
     }
     if (writer_->gone()) hungUp_ = true;
 }
@@ -137,8 +149,8 @@ void TerminalMachine::restoreTerminal() {
     if (restored_) return;
     restored_ = true;
     if (writer_ && session_ && !hungUp_) {
-        const ScreenSnapshot screen = snapshot();
-        const ScreenSnapshot* shown = textModeShown() ? &screen : nullptr;
+        const ScreenSnapshot screen = pc_.snapshot();
+        const ScreenSnapshot* shown = pc_.textModeShown() ? &screen : nullptr;
         writer_->send(session_->end(shown));
         drainOutput();
     }
@@ -159,7 +171,7 @@ void TerminalMachine::drainOutput() {
         if (cutOff) until = std::min(until, *cutOff);
         if (now >= until) break;
         const std::size_t before = writer_->waitingBytes();
-        wait({until, false, -1, 0, true});
+        wait({.until = until, .keys = false, .outputProgress = true});
         if (writer_->waitingBytes() < before) lastProgress = WaitClock::now();
     }
     // Given up: what the terminal still holds of them is dropped too, so that closing it
@@ -196,6 +208,8 @@ short TerminalMachine::wait(const Waiting& w) {
             takeInput((r.terminal & POLLIN) != 0);
             keysTaken = true;
         }
+        // A poll that ran out found no input; one that found some took it all.
+        inputLooked_ = w.keys && set.terminal >= 0 && (keysTaken || r.timedOut);
         // Output that went out, more of it to go, is no reason to stop, but for the end's
         // drain, which counts the progress.
         const bool outputOnly = (r.terminal & ~POLLOUT) == 0 && !r.timedOut && !r.woken &&
@@ -216,7 +230,7 @@ InputTime TerminalMachine::monotonicNow() {
 
 void TerminalMachine::pushKeys(const std::vector<BiosKey>& keys) {
     for (const BiosKey& k : keys)
-        pushKey(k);  // a full buffer loses the key, as the BIOS does
+        pc_.pushKey(k);  // a full buffer loses the key, as the BIOS does
 }
 
 void TerminalMachine::handleSignals() {
@@ -295,15 +309,20 @@ short TerminalMachine::showAndWait(const Waiting& waiting) {
 }
 
 void TerminalMachine::idle(DosTime until) {
-    // Until the time of day reads `until` (and a little beyond, so that it surely does).
-    const auto micros = std::max<std::int64_t>(0, clock_.microsecondsUntil(until)) + 20;
-    showAndWait({deadlineIn(std::chrono::microseconds(micros))});
+    // Until the time of day reads `until`, and this process's offset beyond.
+    static const std::chrono::microseconds offset = wakeOffsetFor(::getpid());
+    const auto micros = std::max<std::int64_t>(0, clock_.microsecondsUntil(until));
+    showAndWait({.until = deadlineIn(std::chrono::microseconds(micros) + offset)});
 }
 
-std::optional<BiosKey> TerminalMachine::peekKey(bool extendedFunctions) {
+void TerminalMachine::takeTypedKeys() {
     handleSignals();
-    takeInput(false);
-    return EmulatedPc::peekKey(extendedFunctions);
+    if (!inputLooked_) {
+        takeInput(false);
+    } else if (decoder_.deadline()) {
+        pushKeys(decoder_.expire(monotonicNow()));
+    }
+    inputLooked_ = false;
 }
 
 void TerminalMachine::waitForKey() {
@@ -341,7 +360,8 @@ ReadResult TerminalMachine::readStandardInput(std::span<std::uint8_t> into) {
     // The terminal is watched for a hang-up alone: keys typed there wait for their own
     // reads.
     for (;;) {
-        const short ready = showAndWait({std::nullopt, false, options_.inputFd, POLLIN});
+        const short ready =
+            showAndWait({.keys = false, .other = options_.inputFd, .otherEvents = POLLIN});
         // A closed handle (POLLNVAL) is read too, so that its error ends the wait.
         if (!(ready & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
         const ssize_t n = ::read(options_.inputFd, into.data(), into.size());
@@ -350,12 +370,12 @@ ReadResult TerminalMachine::readStandardInput(std::span<std::uint8_t> into) {
     }
 }
 
-void TerminalMachine::writeRedirectedOutput(std::uint8_t byte) {
+void TerminalMachine::writeStandardOutput(std::uint8_t byte) {
     // The handle may take nothing for as long as it likes (a pipe nobody reads): the
     // write waits for room first, beside the signals, so that a wait never hides one.
     for (;;) {
         handleSignals();
-        if (!wait({std::nullopt, false, options_.outputFd, POLLOUT})) continue;
+        if (!wait({.keys = false, .other = options_.outputFd, .otherEvents = POLLOUT})) continue;
         const ssize_t n = ::write(options_.outputFd, &byte, 1);
         // A byte that the handle refuses is lost, as DOS loses it.
         if (n == 1 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return;

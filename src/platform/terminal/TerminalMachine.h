@@ -1,4 +1,4 @@
-// The real product's PC: the emulated VGA text display drawn on the controlling
+// The real product's host: the PC's VGA text display drawn on the controlling
 // terminal, the keyboard read raw from it, the local clock and POSIX files (with the
 // installed data folder behind the current directory).
 //
@@ -16,9 +16,10 @@
 #include <memory>
 #include <optional>
 
-#include "platform/EmulatedPc.h"
-#include "platform/InstalledFiles.h"
-#include "platform/LocalClock.h"
+#include "platform/pc/Pc.h"
+#include "platform/pc/PcHost.h"
+#include "platform/posix/InstalledFiles.h"
+#include "platform/posix/LocalClock.h"
 #include "platform/terminal/KeyDecoder.h"
 #include "platform/terminal/TerminalCaps.h"
 #include "platform/terminal/TerminalClosed.h"
@@ -31,6 +32,16 @@
 
 namespace oxu::platform::terminal {
 
+// How long after the time of day turns to the hundredth that a pause waits for the idle
+// of process `pid` wakes: a fixed time of its own, from 20 us to 7 ms, the pids of runs
+// started one after another spread evenly over it. Every run reads the same wall clock
+// in hundredths, so without it every run on a machine would wake at the same instant of
+// each hundredth (a server with 2,000 viewers wakes some 130 at once). The reading at the
+// wake is the same hundredth either way, so each pause ends on the same reading and the
+// frames only come a fixed time later; the rest of the hundredth is left for a wake-up
+// that comes late.
+std::chrono::microseconds wakeOffsetFor(int pid);
+
 struct TerminalMachineOptions {
     // The terminal to draw on and read keys from (set not to block while the machine
     // has it); -1: headless.
@@ -42,7 +53,7 @@ struct TerminalMachineOptions {
     bool handleSignals = true;
 };
 
-class TerminalMachine : public EmulatedPc {
+class TerminalMachine : private PcHost {
   public:
     // The machine of this process: closed standard handles kept taken first, then the
     // controlling terminal, or headless when there is none.
@@ -50,6 +61,11 @@ class TerminalMachine : public EmulatedPc {
 
     explicit TerminalMachine(const TerminalMachineOptions& options);
     ~TerminalMachine() override;
+    TerminalMachine(const TerminalMachine&) = delete;
+    TerminalMachine& operator=(const TerminalMachine&) = delete;
+
+    // The PC that the program runs on.
+    Pc& pc() { return pc_; }
 
     bool headless() const { return !tty_; }
     const TerminalCaps& caps() const { return caps_; }
@@ -60,25 +76,24 @@ class TerminalMachine : public EmulatedPc {
     // window too small for the screen.
     std::string endNotices(bool ranToItsEnd) const;
 
-    // --- Pc ---------------------------------------------------------------------------
-    std::optional<BiosKey> peekKey(bool extendedFunctions) override;
-    // As found at the start.
-    DeviceInfo deviceInfo(StdHandle handle) override;
+  private:
+    // --- The host -------------------------------------------------------------------
     DosTime timeOfDay() override;
     void idle(DosTime until) override;
-
-  protected:
-    void displayChanged(const DisplayChange& change) override;
+    // Without a look of its own where the last wait has just looked at the terminal's
+    // input: a marquee frame makes one wait, and no poll beside it.
+    void takeTypedKeys() override;
     void waitForKey() override;
-    DosFiles& files() override { return files_; }
+    void discardTypedKeys() override;
+    FileSystem& files() override { return files_; }
+    // As found at the start.
+    DeviceInfo deviceInfo(StdHandle handle) override;
     // Waits for bytes, still ending the run on a signal or a hang-up of the terminal.
     ReadResult readStandardInput(std::span<std::uint8_t> into) override;
-    bool outputIsConsole() override { return output_.consoleOutput; }
     // Waits while the handle takes nothing, but ends the run on an ending signal.
-    void writeRedirectedOutput(std::uint8_t byte) override;
-    void discardTypedKeys() override;
+    void writeStandardOutput(std::uint8_t byte) override;
+    void displayChanged(const DisplayChange& change) override;
 
-  private:
     struct Tty {
         int fd;
         bool close;
@@ -89,7 +104,7 @@ class TerminalMachine : public EmulatedPc {
     struct Start {
         std::unique_ptr<Tty> tty;
         std::unique_ptr<TerminalSignals> signals;
-        DisplaySetup setup;
+        PcSetup setup;
     };
     static Start start(const TerminalMachineOptions& options);
     TerminalMachine(const TerminalMachineOptions& options, Start start);
@@ -110,7 +125,7 @@ class TerminalMachine : public EmulatedPc {
     void handleSignals();
     // What a wait waits for beside a signal and the terminal's hang-up.
     struct Waiting {
-        Deadline until;               // nothing: as long as it takes
+        Deadline until{};             // nothing: as long as it takes
         bool keys = true;             // the terminal's input, taken into the keyboard buffer
         int other = -1;               // a redirected standard handle
         short otherEvents = 0;        // POLLIN or POLLOUT
@@ -130,6 +145,7 @@ class TerminalMachine : public EmulatedPc {
     static InputTime monotonicNow();
 
     TerminalMachineOptions options_;
+    Pc pc_;
     std::unique_ptr<Tty> tty_;
     TerminalCaps caps_;
     std::optional<TerminalSession> session_;
@@ -149,6 +165,10 @@ class TerminalMachine : public EmulatedPc {
     BlinkPhase blinkPhaseNow() const;
     Deadline nextBlinkChange() const;
     bool dirty_ = true;
+    // The last wait looked at the terminal's input and took what it found, and nothing
+    // has looked since.
+    bool inputLooked_ = false;
+    ScreenSnapshot shown_;  // the display as the last update took it, its room kept
     bool hungUp_ = false;
     bool restored_ = false;
     LocalClock clock_;

@@ -1,24 +1,46 @@
 #include "platform/terminal/TerminalProbe.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/terminal/TerminalSequences.h"
 #include "platform/terminal/TerminalSession.h"
 #include "platform/terminal/TerminalSignals.h"
 #include "platform/terminal/TerminalWait.h"
-#include "platform/terminal/TtyMode.h"
+#include "platform/terminal/TerminfoLookup.h"
+#include "platform/terminal/WriteUnlessEnded.h"
 
 namespace oxu::platform::terminal {
 namespace {
 
 // The most the round of questions reads before it gives up waiting for the last reply.
 constexpr std::size_t largestRound = 64 * 1024;
+
+bool localeIsUtf8() {
+    if (const locale_t loc = newlocale(LC_CTYPE_MASK, "", locale_t(nullptr))) {
+        const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, loc), "UTF-8") == 0;
+        freelocale(loc);
+        return utf8;
+    }
+    // The environment names a locale that is not installed: go by its name.
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value) continue;
+        const std::string_view v(value);
+        return v.find("UTF-8") != v.npos || v.find("utf8") != v.npos || v.find("UTF8") != v.npos ||
+               v.find("utf-8") != v.npos;
+    }
+    return false;
+}
 
 TerminalSize windowSize(int fd) {
     winsize ws{};
@@ -48,6 +70,26 @@ bool multiplexed() {
 }
 
 }  // namespace
+
+TerminalDescription describeTerminal(const char* term, const char* colorTerm) {
+    TerminalDescription d;
+    if (const auto facts = lookUpTerminfo(term)) {
+        d.colours = facts->colours;
+        d.directColour = facts->directColour;
+        d.backgroundColourErase = facts->backgroundColourErase;
+        d.repeat = facts->repeat;
+    }
+    if (colorTerm) {
+        const std::string_view ct(colorTerm);
+        if (ct == "truecolor" || ct == "24bit") d.directColour = true;
+    }
+    if (term) {
+        const std::string_view t(term);
+        d.linuxConsole = t == "linux" || t.starts_with("linux-");
+    }
+    d.utf8 = localeIsUtf8();
+    return d;
+}
 
 TerminalCaps probeTerminal(int fd, TerminalSize screen, std::chrono::milliseconds timeout,
                            TerminalSignals* signals) {
@@ -88,7 +130,7 @@ TerminalCaps probeTerminal(int fd, TerminalSize screen, std::chrono::millisecond
     restoreMeanwhile({});
     const Deadline deadline = deadlineIn(timeout);
     if (signals) signals->expectReplies(*deadline);
-    const std::size_t sent = writeAll(fd, question, wakeFd);
+    const std::size_t sent = writeUnlessEnded(fd, question, wakeFd);
     std::string received;
     if (sent == question.size()) {
         for (;;) {
@@ -125,7 +167,7 @@ TerminalCaps probeTerminal(int fd, TerminalSize screen, std::chrono::millisecond
     if (endingSignalArrived()) {
         [[maybe_unused]] const ssize_t n = ::write(fd, giveBack.data(), giveBack.size());
     } else {
-        writeAll(fd, giveBack, wakeFd);
+        writeUnlessEnded(fd, giveBack, wakeFd);
     }
     TerminalCaps caps = decideCaps(description, replies, forced);
     caps.colourSettingUnknown = setting && !forced;

@@ -1,5 +1,5 @@
-// The start's round of questions asked of the terminal itself: the reading side of what
-// TerminalCaps decides.
+// The terminal's description and the start's round of questions asked of the terminal
+// itself: the reading side of what TerminalCaps decides.
 #pragma once
 
 #include <chrono>
@@ -9,6 +9,10 @@
 namespace oxu::platform::terminal {
 
 class TerminalSignals;
+
+// Reads the terminfo entry of `term` (may be empty) and the environment's COLORTERM and
+// locale; the sizes are left unknown.
+TerminalDescription describeTerminal(const char* term, const char* colorTerm);
 
 // The round on terminal `fd`, already in raw mode, whose window is to show `screen`:
 // sends the questions, waits at most `timeout` for the replies (less when an ending

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Cp437Glyphs.h"
+#include "platform/pc/Cp437Glyphs.h"
 #include "platform/terminal/TerminalSequences.h"
 
 namespace oxu::platform::terminal {
@@ -63,12 +63,15 @@ void TerminalSession::resize(int columns, int rows) {
     prepareInterruptedEnd();
 }
 
-std::string TerminalSession::update(const ScreenSnapshot& screen) {
+const std::string& TerminalSession::update(const ScreenSnapshot& screen) {
     if (!pixels_) return renderer_.update(screen);
-    std::string bytes = pixels_->update(screen);
-    if (caps_.renderer.synchronizedOutput && !bytes.empty())
-        bytes = std::string(vt::synchronizedBegin) + bytes + std::string(vt::synchronizedEnd);
-    return bytes;
+    const std::string& bytes = pixels_->update(screen);
+    pixelUpdate_.clear();
+    if (bytes.empty()) return pixelUpdate_;
+    if (caps_.renderer.synchronizedOutput) pixelUpdate_ += vt::synchronizedBegin;
+    pixelUpdate_ += bytes;
+    if (caps_.renderer.synchronizedOutput) pixelUpdate_ += vt::synchronizedEnd;
+    return pixelUpdate_;
 }
 
 std::string TerminalSession::end(const ScreenSnapshot* screen) {
@@ -82,7 +85,7 @@ std::string TerminalSession::end(const ScreenSnapshot* screen) {
         onFreshLine = !screen;
     }
     if (screen) {
-        out = renderer_.handBack(*screen);
+        out += renderer_.handBack(*screen);
         onFreshLine =
             renderer_.cursorShown() && renderer_.handsBackBlankFrom(*screen, screen->cursor.row);
     }

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ScreenSnapshot.h"
+#include "platform/pc/ScreenSnapshot.h"
 #include "platform/terminal/PixelSession.h"
 #include "platform/terminal/TerminalCaps.h"
 #include "platform/terminal/VtRenderer.h"
@@ -45,8 +45,9 @@ class TerminalSession {
     // The terminal has a new size: the next update draws everything.
     void resize(int columns, int rows);
 
-    // The bytes that bring the terminal from what it shows to `screen`.
-    std::string update(const ScreenSnapshot& screen);
+    // The bytes that bring the terminal from what it shows to `screen`, until the next
+    // update (VtRenderer::update).
+    const std::string& update(const ScreenSnapshot& screen);
     // Every end: `screen` handed back as it stands (nothing: the display shows no text)
     // with the cursor shown, the terminal's palette, attributes and modes back, the
     // cursor on a fresh line below the picture, so that what the shell writes next comes
@@ -72,6 +73,7 @@ class TerminalSession {
     TerminalCaps caps_;
     VtRenderer renderer_;
     std::optional<PixelSession> pixels_;
+    std::string pixelUpdate_;  // drawn as an image: the last update, in its frame
     std::string interruptedEnd_;
 };
 

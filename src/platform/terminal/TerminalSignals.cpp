@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "fatal/ExitCode.h"
 #include "platform/terminal/TerminalCaps.h"
 #include "platform/terminal/TerminalWait.h"
 
@@ -318,7 +319,7 @@ bool TerminalSignals::takeContinued() {
 
 void endBySignal(int signal) {
     takeDefaultCourse(signal);
-    _exit(128 + signal);
+    _exit(oxu::exitcode::endedBySignal(signal));
 }
 
 }  // namespace oxu::platform::terminal

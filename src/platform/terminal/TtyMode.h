@@ -5,9 +5,7 @@
 
 #include <termios.h>
 
-#include <cstddef>
 #include <optional>
-#include <string_view>
 
 namespace oxu::platform::terminal {
 
@@ -30,10 +28,5 @@ class TtyMode {
     std::optional<termios> saved_;
     bool raw_ = false;
 };
-
-// Writes all of `bytes`, waiting while the terminal cannot take more, and returns how
-// many went: fewer when it is gone (hang-up) or refuses, or once an ending signal has
-// come (TerminalSignals, whose pipe `wakeFd` wakes the wait).
-std::size_t writeAll(int fd, std::string_view bytes, int wakeFd);
 
 }  // namespace oxu::platform::terminal

@@ -1,9 +1,9 @@
 #include "platform/terminal/VtRenderer.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstring>
 
-#include "platform/Cp437.h"
+#include "platform/pc/Cp437.h"
 #include "platform/terminal/AsciiGlyphs.h"
 #include "platform/terminal/TerminalSequences.h"
 
@@ -20,12 +20,6 @@ constexpr int fewestCellsToErase = 4;
 // a terminal may claim up to 65535 x 65535 cells.
 constexpr int widestBorderDrawn = 400;
 constexpr int tallestBorderDrawn = 150;
-
-void appendNumber(std::string& s, int n) {
-    char buf[12];
-    const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
-    s.append(buf, end);
-}
 
 }  // namespace
 
@@ -78,6 +72,7 @@ void VtRenderer::fitCells(const ScreenSnapshot& image) {
     std::vector<Cell> shown(cells), desired(cells);
     shown_.swap(shown);
     desired_.swap(desired);
+    shiftedRow_.reserve(std::size_t(columns));  // the most a shift keeps of a row
     width_ = columns;
     height_ = rows;
     contentsKnown_ = false;
@@ -190,33 +185,45 @@ void VtRenderer::buildDesired(const ScreenSnapshot& image) {
             (cellColours() == ColourMode::Monochrome && image.palette[i] != drawnPalette_[i]))
             recoloured |= 1u << i;
     const bool borderKept = sameLayout && border == drawnBorder_;
+    const auto keeps = [&](const TextCell& cell, std::size_t at) {
+        if (!(cell == drawnCells_[at])) return false;
+        const CellColours colours = decodeAttribute(cell.attribute);
+        return !(recoloured >> colours.foreground & 1) && !(recoloured >> colours.background & 1);
+    };
     rowKept_.assign(std::size_t(height_), false);
     for (int row = 0; row < height_; ++row) {
         const bool hasBorder = row >= image.rows || width_ > image.columns;
-        bool kept = sameLayout && (borderKept || !hasBorder);
-        for (int column = 0; kept && column < std::min(width_, image.columns); ++column) {
-            const std::size_t at =
-                std::size_t(row) * std::size_t(image.columns) + std::size_t(column);
-            if (at >= image.cells.size()) break;
-            const TextCell& cell = image.cells[at];
-            const CellColours colours = decodeAttribute(cell.attribute);
-            kept = cell == drawnCells_[at] && !(recoloured >> colours.foreground & 1) &&
-                   !(recoloured >> colours.background & 1);
-        }
-        if (kept) {
+        // The cells of the row that the last update drew from the same bytes in the same
+        // colours are left as they are: only those that changed are made again.
+        const std::size_t first = std::size_t(row) * std::size_t(image.columns);
+        const std::size_t shownCells =
+            row < image.rows && first < image.cells.size()
+                ? std::min(
+                      {std::size_t(width_), std::size_t(image.columns), image.cells.size() - first})
+                : 0;
+        if (sameLayout && recoloured == 0 && (borderKept || !hasBorder) &&
+            (shownCells == 0 || std::memcmp(&image.cells[first], &drawnCells_[first],
+                                            shownCells * sizeof(TextCell)) == 0)) {
             rowKept_[std::size_t(row)] = true;
             continue;
         }
+        bool kept = true;
         for (int column = 0; column < width_; ++column) {
             Cell& cell = desired_[std::size_t(row * width_ + column)];
             if (const TextCell* shown = image.cell(row, column)) {
+                if (sameLayout && keeps(*shown, first + std::size_t(column))) continue;
                 cell = desiredCell(shown->glyph, shown->attribute, image);
             } else {
+                if (borderKept) continue;
                 cell = border;
             }
+            kept = false;
         }
+        rowKept_[std::size_t(row)] = kept;
+        if (!kept && sameLayout && shownCells > 0)
+            std::memcpy(&drawnCells_[first], &image.cells[first], shownCells * sizeof(TextCell));
     }
-    drawnCells_ = image.cells;
+    if (!sameLayout) drawnCells_ = image.cells;
     drawnColumns_ = image.columns;
     drawnRows_ = image.rows;
     drawnColours_ = colours_;
@@ -240,18 +247,22 @@ void VtRenderer::updatePalette(const ScreenSnapshot& image) {
         const Rgb want =
             egaToRgb(i < vt::colourSlots ? image.palette[std::size_t(i)] : image.border);
         if (slots_[std::size_t(i)] == want) continue;
-        out_ += linuxConsole ? vt::linuxPaletteSet(i, want) : vt::paletteSet(i, want);
+        if (linuxConsole) {
+            vt::appendLinuxPaletteSet(out_, i, want);
+        } else {
+            vt::appendPaletteSet(out_, i, want);
+        }
         slots_[std::size_t(i)] = want;
     }
 }
 
 void VtRenderer::clearAll(const ScreenSnapshot& image) {
     const Cell border = borderCell(image);
-    out_ += "\x1b[0m";
+    out_ += vt::attributesReset;
     pen_ = Pen{};
     penKnown_ = true;
     setPen(border.pen, onlyBackgroundShows(border));
-    out_ += "\x1b[H\x1b[2J";
+    out_ += vt::clearScreen;
     cursorRow_ = cursorColumn_ = 0;
     Cell cleared;
     cleared.known = true;
@@ -277,16 +288,22 @@ void VtRenderer::shiftRowIfCheaper(int row, int rowWidth) {
     for (int c = first; c <= last; ++c)
         unchanged += looksAlike(shown(row, c), wanted(row, c));
     const int mismatches = last - first + 1 - unchanged;
+    // The shift that leaves the fewest cells to draw, the leftmost of equals (from -4 to
+    // 4); a scroller's shift of one column is tried first, so that the others stop
+    // counting early.
+    constexpr int tried[] = {1, -1, 2, -2, 3, -3, 4, -4};
+    static_assert(std::size(tried) == 2 * longestShift);
     int bestShift = 0;
     int bestMismatches = mismatches - shiftOverhead;
-    for (int k = -longestShift; k <= longestShift; ++k) {
-        if (k == 0) continue;
+    for (const int k : tried) {
+        const bool winsEquals = bestShift != 0 && k < bestShift;
+        const int enough = bestMismatches + (winsEquals ? 1 : 0);
         int m = 0;
-        for (int c = first; c <= last && m < bestMismatches; ++c) {
+        for (int c = first; c <= last && m < enough; ++c) {
             const int from = c + k;
             if (from < first || from > last || !looksAlike(shown(row, from), wanted(row, c))) ++m;
         }
-        if (m < bestMismatches) {
+        if (m < bestMismatches || (winsEquals && m == bestMismatches)) {
             bestMismatches = m;
             bestShift = k;
         }
@@ -295,22 +312,21 @@ void VtRenderer::shiftRowIfCheaper(int row, int rowWidth) {
     const int n = std::abs(bestShift);
     auto edit = [&](int column, char command) {
         moveTo(row, column);
-        out_ += "\x1b[";
-        if (n > 1) appendNumber(out_, n);
-        out_ += command;
+        vt::appendCounted(out_, command, n);
     };
-    std::vector<Cell> before(shown_.begin() + row * width_ + first,
-                             shown_.begin() + row * width_ + last + 1);
+    shiftedRow_.assign(shown_.begin() + row * width_ + first,
+                       shown_.begin() + row * width_ + last + 1);
     if (bestShift > 0) {
-        edit(first, 'P');         // the row from `first` on moves left
-        edit(last - n + 1, '@');  // and what lies right of `last` moves back
+        edit(first, vt::deleteCharacters);         // the row from `first` on moves left
+        edit(last - n + 1, vt::insertCharacters);  // and what lies right of `last` moves back
     } else {
-        edit(last - n + 1, 'P');
-        edit(first, '@');
+        edit(last - n + 1, vt::deleteCharacters);
+        edit(first, vt::insertCharacters);
     }
     for (int c = first; c <= last; ++c) {
         const int from = c + bestShift;
-        shown(row, c) = from >= first && from <= last ? before[std::size_t(from - first)] : Cell{};
+        shown(row, c) =
+            from >= first && from <= last ? shiftedRow_[std::size_t(from - first)] : Cell{};
     }
 }
 
@@ -339,7 +355,7 @@ void VtRenderer::drawRow(int row) {
             if (changes >= fewestCellsToErase || mustErase) {
                 moveTo(row, c);
                 setPen(want.pen, onlyBackgroundShows(want));
-                out_ += eraseBelow ? "\x1b[J" : "\x1b[K";
+                out_ += eraseBelow ? vt::eraseBelow : vt::eraseRight;
                 for (int k = c; k < width_; ++k)
                     shown(row, k) = Cell{U' ', pen_, true};
                 return;
@@ -356,7 +372,7 @@ void VtRenderer::drawRow(int row) {
                 ++more;
         }
         const int digits = more < 10 ? 1 : more < 100 ? 2 : 3;
-        if (more > 0 && 3 + digits < more * int(glyphBytes(want.glyph).size())) {
+        if (more > 0 && 3 + digits < more * glyphLength(want.glyph)) {
             drawRun(row, c, want, more);
             c += more;
             continue;
@@ -367,7 +383,7 @@ void VtRenderer::drawRow(int row) {
 
 void VtRenderer::drawRun(int row, int column, const Cell& cell, int more) {
     drawCell(row, column, cell);
-    out_ += vt::repeat(more);
+    vt::appendRepeat(out_, more);
     for (int k = 1; k <= more; ++k)
         shown(row, column + k) = Cell{cell.glyph, pen_, true};
     cursorRow_ = row;
@@ -379,7 +395,7 @@ void VtRenderer::drawRun(int row, int column, const Cell& cell, int more) {
 void VtRenderer::drawCell(int row, int column, const Cell& cell) {
     moveTo(row, column);
     setPen(cell.pen, onlyBackgroundShows(cell));
-    out_ += glyphBytes(cell.glyph);
+    appendGlyph(cell.glyph);
     shown(row, column) = Cell{cell.glyph, pen_, true};
     cursorRow_ = row;
     // A glyph beyond ASCII may be drawn two cells wide by a terminal that thinks it
@@ -389,38 +405,38 @@ void VtRenderer::drawCell(int row, int column, const Cell& cell) {
     cursorColumn_ = column + 1 >= width_ || uncertain ? -1 : column + 1;
 }
 
-std::string VtRenderer::glyphBytes(char32_t glyph) const {
-    if (glyph < 0x80) return std::string(1, char(glyph));
-    return utf8Encode(glyph);
+int VtRenderer::glyphLength(char32_t glyph) {
+    return glyph < 0x80 ? 1 : glyph < 0x800 ? 2 : glyph < 0x10000 ? 3 : 4;
 }
 
+void VtRenderer::appendGlyph(char32_t glyph) {
+    if (glyph < 0x80) {
+        out_ += char(glyph);
+    } else {
+        out_ += utf8Encode(glyph);  // at most four bytes: no allocation
+    }
+}
+
+// The shortest of the ways there from where the cursor is: an absolute move, a return
+// to the row's start, a move within the row (to a column, forward, back, or by drawing
+// the cells between again), or up or down in the same column.
 void VtRenderer::moveTo(int row, int column) {
     if (row == cursorRow_ && column == cursorColumn_) return;
-    std::string best = "\x1b[";
-    if (row != 0 || column != 0) appendNumber(best, row + 1);
-    if (column != 0) {
-        best += ';';
-        appendNumber(best, column + 1);
-    }
-    best += 'H';
-    auto consider = [&best](std::string candidate) {
-        if (candidate.size() < best.size()) best = std::move(candidate);
-    };
-    auto relative = [](int n, char command) {
-        std::string s = "\x1b[";
-        if (n > 1) appendNumber(s, n);
-        return s + command;
+    enum class Way : std::uint8_t { Absolute, Return, ToColumn, Forward, Redraw, Back, Vertical };
+    Way best = Way::Absolute;
+    std::size_t bestLength = vt::cursorToLength(row, column);
+    auto consider = [&](Way way, std::size_t length) {
+        if (length < bestLength) {
+            best = way;
+            bestLength = length;
+        }
     };
     if (row == cursorRow_) {
-        if (column == 0) consider("\r");
-        std::string cha = "\x1b[";
-        appendNumber(cha, column + 1);
-        consider(cha + "G");
+        if (column == 0) consider(Way::Return, 1);
+        consider(Way::ToColumn, vt::columnToLength(column));
         if (cursorColumn_ >= 0 && column > cursorColumn_) {
-            const int n = column - cursorColumn_;
-            consider(relative(n, 'C'));
+            consider(Way::Forward, vt::countedLength(column - cursorColumn_));
             // Drawing the cells in between again may be shorter still.
-            std::string over;
             bool possible = penKnown_;
             for (int c = cursorColumn_; c < column && possible; ++c) {
                 const Cell& s = shown(row, c);
@@ -428,40 +444,58 @@ void VtRenderer::moveTo(int row, int column) {
                     s.known && s.glyph < 0x80 &&
                     (onlyBackgroundShows(s) ? s.pen.bg == pen_.bg && s.pen.reverse == pen_.reverse
                                             : s.pen == pen_);
-                over += char(s.glyph);
             }
-            if (possible) consider(over);
+            if (possible) consider(Way::Redraw, std::size_t(column - cursorColumn_));
         } else if (cursorColumn_ >= 0 && column < cursorColumn_) {
             const int n = cursorColumn_ - column;
-            consider(n == 1 ? std::string("\b") : relative(n, 'D'));
+            consider(Way::Back, n == 1 ? 1 : vt::countedLength(n));
         }
     } else if (cursorRow_ >= 0 && column == cursorColumn_) {
-        consider(row > cursorRow_ ? relative(row - cursorRow_, 'B')
-                                  : relative(cursorRow_ - row, 'A'));
+        consider(Way::Vertical, vt::countedLength(std::abs(row - cursorRow_)));
     }
-    out_ += best;
+    switch (best) {
+        case Way::Absolute:
+            vt::appendCursorTo(out_, row, column);
+            break;
+        case Way::Return:
+            out_ += vt::carriageReturn;
+            break;
+        case Way::ToColumn:
+            vt::appendColumnTo(out_, column);
+            break;
+        case Way::Forward:
+            vt::appendCounted(out_, vt::cursorForward, column - cursorColumn_);
+            break;
+        case Way::Redraw:
+            for (int c = cursorColumn_; c < column; ++c)
+                out_ += char(shown(row, c).glyph);
+            break;
+        case Way::Back:
+            if (cursorColumn_ - column == 1) {
+                out_ += vt::backspace;
+            } else {
+                vt::appendCounted(out_, vt::cursorBack, cursorColumn_ - column);
+            }
+            break;
+        case Way::Vertical:
+            vt::appendCounted(out_, row > cursorRow_ ? vt::cursorDown : vt::cursorUp,
+                              std::abs(row - cursorRow_));
+            break;
+    }
     cursorRow_ = row;
     cursorColumn_ = column;
 }
 
 void VtRenderer::appendColour(std::string& sgr, Colour colour, bool background) const {
-    if (!sgr.empty()) sgr += ';';
     if (colour == defaultColour) {
-        sgr += background ? "49" : "39";
+        vt::sgr::addDefaultColour(sgr, background);
     } else if (colour & rgbFlag) {
-        sgr += background ? "48;2;" : "38;2;";
-        appendNumber(sgr, int(colour >> 16 & 0xFF));
-        sgr += ';';
-        appendNumber(sgr, int(colour >> 8 & 0xFF));
-        sgr += ';';
-        appendNumber(sgr, int(colour & 0xFF));
-    } else if (colour < 8) {
-        appendNumber(sgr, int(colour) + (background ? 40 : 30));
-    } else if (colour < 16) {
-        appendNumber(sgr, int(colour) - 8 + (background ? 100 : 90));
+        vt::sgr::addRgbColour(sgr,
+                              {std::uint8_t(colour >> 16 & 0xFF), std::uint8_t(colour >> 8 & 0xFF),
+                               std::uint8_t(colour & 0xFF)},
+                              background);
     } else {
-        sgr += background ? "48;5;" : "38;5;";
-        appendNumber(sgr, int(colour));
+        vt::sgr::addIndexedColour(sgr, int(colour), background);
     }
 }
 
@@ -469,7 +503,7 @@ void VtRenderer::appendColour(std::string& sgr, Colour colour, bool background) 
 // matter, so the rest stays as it is.
 void VtRenderer::setPen(const Pen& wanted, bool blank) {
     if (!penKnown_) {
-        out_ += "\x1b[0m";
+        out_ += vt::attributesReset;
         pen_ = Pen{};
         penKnown_ = true;
     }
@@ -481,24 +515,20 @@ void VtRenderer::setPen(const Pen& wanted, bool blank) {
     }
     if (target == pen_) return;
     if (target == Pen{}) {
-        out_ += "\x1b[m";
+        out_ += vt::attributesDefault;
         pen_ = target;
         return;
     }
-    std::string sgr;
-    auto add = [&sgr](const char* code) {
-        if (!sgr.empty()) sgr += ';';
-        sgr += code;
-    };
-    if (pen_.bold && !target.bold) add("22");
-    if (pen_.blink && !target.blink) add("25");
-    if (pen_.reverse && !target.reverse) add("27");
-    if (target.bold && !pen_.bold) add("1");
-    if (target.blink && !pen_.blink) add("5");
-    if (target.reverse && !pen_.reverse) add("7");
-    if (target.fg != pen_.fg) appendColour(sgr, target.fg, false);
-    if (target.bg != pen_.bg) appendColour(sgr, target.bg, true);
-    out_ += "\x1b[" + sgr + "m";
+    sgr_.clear();
+    if (pen_.bold && !target.bold) vt::sgr::add(sgr_, vt::sgr::normalIntensity);
+    if (pen_.blink && !target.blink) vt::sgr::add(sgr_, vt::sgr::blinkOff);
+    if (pen_.reverse && !target.reverse) vt::sgr::add(sgr_, vt::sgr::reverseOff);
+    if (target.bold && !pen_.bold) vt::sgr::add(sgr_, vt::sgr::bold);
+    if (target.blink && !pen_.blink) vt::sgr::add(sgr_, vt::sgr::blink);
+    if (target.reverse && !pen_.reverse) vt::sgr::add(sgr_, vt::sgr::reverse);
+    if (target.fg != pen_.fg) appendColour(sgr_, target.fg, false);
+    if (target.bg != pen_.bg) appendColour(sgr_, target.bg, true);
+    vt::appendSgr(out_, sgr_);
     pen_ = target;
 }
 
@@ -515,7 +545,7 @@ void VtRenderer::placeCursor(const ScreenSnapshot& image) {
     cursorShown_ = visible;
 }
 
-std::string VtRenderer::update(const ScreenSnapshot& image) {
+const std::string& VtRenderer::update(const ScreenSnapshot& image) {
     out_.clear();
     fitCells(image);
     buildDesired(image);
@@ -533,8 +563,10 @@ std::string VtRenderer::update(const ScreenSnapshot& image) {
         cursorShown_ = false;
     }
     placeCursor(image);
-    if (options_.synchronizedOutput && !out_.empty())
-        out_ = std::string(vt::synchronizedBegin) + out_ + std::string(vt::synchronizedEnd);
+    if (options_.synchronizedOutput && !out_.empty()) {
+        out_.insert(0, vt::synchronizedBegin);
+        out_ += vt::synchronizedEnd;
+    }
     return out_;
 }
 

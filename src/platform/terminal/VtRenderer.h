@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/PcTypes.h"
-#include "platform/ScreenSnapshot.h"
+#include "platform/pc/PcTypes.h"
+#include "platform/pc/ScreenSnapshot.h"
 #include "platform/terminal/Colours.h"
 
 namespace oxu::platform::terminal {
@@ -60,8 +60,10 @@ class VtRenderer {
     VtRenderer(const RendererOptions& options, int terminalColumns, int terminalRows);
 
     // The bytes that bring the terminal from what it shows to `screen`; empty when
-    // nothing changed. Blinking cells blink by the terminal's own blink.
-    std::string update(const ScreenSnapshot& screen);
+    // nothing changed. Blinking cells blink by the terminal's own blink. They stand until
+    // the next update, in room that the updates keep: an update allocates nothing once
+    // the room has grown.
+    const std::string& update(const ScreenSnapshot& screen);
     // The last update, as the terminal is handed back: the cursor shown at the hardware
     // cursor whatever its shape, blanks on black, text in grey on black and a black
     // border (the DOS console's colours) in the terminal's own default colours, every
@@ -147,7 +149,9 @@ class VtRenderer {
     void drawCell(int row, int column, const Cell& cell);
     // Draws `cell` and the `more` like it that follow with one REP.
     void drawRun(int row, int column, const Cell& cell, int more);
-    std::string glyphBytes(char32_t glyph) const;
+    // The bytes of a glyph in UTF-8, and their count.
+    void appendGlyph(char32_t glyph);
+    static int glyphLength(char32_t glyph);
 
     Cell& shown(int row, int column) { return shown_[std::size_t(row * width_ + column)]; }
     const Cell& wanted(int row, int column) const {
@@ -181,6 +185,8 @@ class VtRenderer {
     int cursorColumn_ = -1;  // -1: unknown
     std::optional<bool> cursorShown_;
     std::string out_;
+    std::string sgr_;               // the parameters of the attributes being set
+    std::vector<Cell> shiftedRow_;  // the cells of a row as they stood before its shift
 };
 
 }  // namespace oxu::platform::terminal

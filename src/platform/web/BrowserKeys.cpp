@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/BiosKeys.h"
+#include "platform/pc/BiosKeys.h"
 
 namespace oxu::platform::web {
 namespace {

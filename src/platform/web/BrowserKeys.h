@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/PcTypes.h"
+#include "platform/pc/PcTypes.h"
 
 namespace oxu::platform::web {
 

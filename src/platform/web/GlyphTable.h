@@ -1,7 +1,7 @@
-// The glyphs the canvas draws with: the character generator's (platform/Cp437Glyphs.h).
+// The glyphs the canvas draws with: the character generator's (platform/pc/Cp437Glyphs.h).
 #pragma once
 
-#include "platform/Cp437Glyphs.h"
+#include "platform/pc/Cp437Glyphs.h"
 
 namespace oxu::platform::web {
 

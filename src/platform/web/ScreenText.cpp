@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/Cp437.h"
+#include "platform/pc/Cp437.h"
 
 namespace oxu::platform::web {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ScreenSnapshot.h"
+#include "platform/pc/ScreenSnapshot.h"
 
 namespace oxu::platform::web {
 

@@ -12,10 +12,10 @@
 #include <span>
 #include <vector>
 
-#include "platform/EgaPalette.h"
-#include "platform/PcTypes.h"
-#include "platform/ScreenSnapshot.h"
-#include "platform/VgaCursor.h"
+#include "platform/pc/EgaPalette.h"
+#include "platform/pc/PcTypes.h"
+#include "platform/pc/ScreenSnapshot.h"
+#include "platform/pc/VgaCursor.h"
 #include "platform/web/GlyphTable.h"
 
 namespace oxu::platform::web {

@@ -20,7 +20,7 @@ enum ModifierBit : int { shiftBit = 1, ctrlBit = 2, altBit = 4, altGraphBit = 8,
 WebMachine* WebMachine::current_ = nullptr;
 
 WebMachine::WebMachine()
-    : EmulatedPc(DisplaySetup{}), canvas_(cp437Glyphs), startMilliseconds_(emscripten_get_now()) {
+    : pc_(PcSetup{}, *this), canvas_(cp437Glyphs), startMilliseconds_(emscripten_get_now()) {
     current_ = this;
 }
 
@@ -30,7 +30,7 @@ WebMachine::~WebMachine() {
 
 bool WebMachine::keyDown(const BrowserKey& key) {
     if (ended_) return false;
-    if (const std::optional<BiosKey> bios = biosKeyFor(key)) pushKey(*bios);
+    if (const std::optional<BiosKey> bios = biosKeyFor(key)) pc_.pushKey(*bios);
     return !browserKeepsKey(key);
 }
 
@@ -45,10 +45,10 @@ std::optional<double> WebMachine::untilBlinkChange() const {
 }
 
 void WebMachine::present() {
-    if (!textModeShown()) return;
+    if (!pc_.textModeShown()) return;
     const BlinkPhase phase = blinkPhaseAt(displaySeconds());
     if (!dirty_ && (!blinks_ || shownPhase_ == phase)) return;
-    ScreenSnapshot screen = snapshot();
+    ScreenSnapshot screen = pc_.snapshot();
     screen.blink = phase;
     if (dirty_) blinks_ = screen.cursorVisible() || screen.anyCellBlinks();
     dirty_ = false;
@@ -70,9 +70,9 @@ void WebMachine::present() {
 }
 
 void WebMachine::readText(bool settled) {
-    if (!textModeShown() || (!textDirty_ && text_.allStanding())) return;
+    if (!pc_.textModeShown() || (!textDirty_ && text_.allStanding())) return;
     textDirty_ = false;
-    text_.look(snapshot(), displaySeconds(), settled);
+    text_.look(pc_.snapshot(), displaySeconds(), settled);
     for (const std::string& line : text_.takeNews())
         oxu_page_news(line.c_str());
     if (std::string text = text_.text(); text != shownText_) {
@@ -116,7 +116,7 @@ void WebMachine::showEnd(int exitCode) {
 void WebMachine::showStill() {
     ended_ = true;
     dirty_ = true;
-    setCursorShape(CursorShape{0x20, 0});
+    pc_.setCursorShape(CursorShape{0x20, 0});
     present();
     readText(true);
     oxu_page_still();

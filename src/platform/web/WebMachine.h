@@ -1,4 +1,4 @@
-// The PC in a web page: the emulated VGA text display painted on the page's canvas, the
+// The PC's host in a web page: the PC's VGA text display painted on the page's canvas, the
 // browser's key events as the keyboard, the local time of day in hundredths (as the
 // terminal machine reads it), and the site's files in the in-memory file system.
 //
@@ -12,22 +12,26 @@
 #include <string>
 #include <vector>
 
-#include "platform/EmulatedPc.h"
-#include "platform/LocalClock.h"
-#include "platform/PosixFiles.h"
-#include "platform/VgaBlink.h"
+#include "platform/pc/Pc.h"
+#include "platform/pc/PcHost.h"
+#include "platform/pc/VgaBlink.h"
+#include "platform/posix/LocalClock.h"
+#include "platform/posix/PosixFiles.h"
 #include "platform/web/BrowserKeys.h"
 #include "platform/web/ScreenText.h"
 #include "platform/web/TextCanvas.h"
 
 namespace oxu::platform::web {
 
-class WebMachine : public EmulatedPc {
+class WebMachine : private PcHost {
   public:
     WebMachine();
     ~WebMachine() override;
     WebMachine(const WebMachine&) = delete;
     WebMachine& operator=(const WebMachine&) = delete;
+
+    // The PC that the program runs on.
+    Pc& pc() { return pc_; }
 
     // The machine that the page's keys go to, if one runs.
     static WebMachine* current() { return current_; }
@@ -45,22 +49,20 @@ class WebMachine : public EmulatedPc {
     // less motion), until the page is asked to play.
     void showStill();
 
-    // --- Pc ---------------------------------------------------------------------------
-    DeviceInfo deviceInfo(StdHandle) override { return {}; }  // both handles the console
+  private:
+    // --- The host -------------------------------------------------------------------
     DosTime timeOfDay() override;
     void idle(DosTime until) override;
-
-  protected:
-    void displayChanged(const DisplayChange&) override { dirty_ = textDirty_ = true; }
-    void waitForKey() override;
-    DosFiles& files() override { return files_; }
-    ReadResult readStandardInput(std::span<std::uint8_t>) override { return {}; }
-    bool outputIsConsole() override { return true; }
-    void writeRedirectedOutput(std::uint8_t) override {}
     // Keys reach the buffer as they are typed: there are none on the way.
+    void takeTypedKeys() override {}
+    void waitForKey() override;
     void discardTypedKeys() override {}
+    FileSystem& files() override { return files_; }
+    DeviceInfo deviceInfo(StdHandle) override { return {}; }  // both handles the console
+    ReadResult readStandardInput(std::span<std::uint8_t>) override { return {}; }
+    void writeStandardOutput(std::uint8_t) override {}
+    void displayChanged(const DisplayChange&) override { dirty_ = textDirty_ = true; }
 
-  private:
     // Paints what changed on the display since the last time.
     void present();
     // Hands the page the screen's text and its news. `settled`: the display will not
@@ -75,6 +77,7 @@ class WebMachine : public EmulatedPc {
     double displaySeconds() const;
 
     static WebMachine* current_;
+    Pc pc_;
     TextCanvas canvas_;
     PosixFiles files_;
     double startMilliseconds_;
