@@ -77,6 +77,36 @@ std::size_t ImageTerminal::sixelPixels() const {
     return std::size_t(std::count(sixelSet_.begin(), sixelSet_.end(), true));
 }
 
+std::string ImageTerminal::feedPart(std::string_view bytes) {
+    unfinished_ += bytes;
+    // Up to the first sequence that has not ended yet.
+    std::size_t whole = 0;
+    for (std::size_t i = 0; i < unfinished_.size(); whole = i) {
+        if (unfinished_[i] != '\x1b') {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= unfinished_.size()) break;
+        const char kind = unfinished_[i + 1];
+        if (kind == '[') {
+            std::size_t j = i + 2;
+            while (j < unfinished_.size() && unfinished_[j] >= 0x20 && unfinished_[j] <= 0x3F)
+                ++j;
+            if (j >= unfinished_.size()) break;
+            i = j + 1;
+        } else if (kind == '_' || kind == 'P') {
+            const std::size_t end = unfinished_.find("\x1b\\", i + 2);
+            if (end == std::string::npos) break;
+            i = end + 2;
+        } else {
+            i += 2;
+        }
+    }
+    const std::string problems = feed(std::string_view(unfinished_).substr(0, whole));
+    unfinished_.erase(0, whole);
+    return problems;
+}
+
 std::string ImageTerminal::feed(std::string_view b) {
     problems_.clear();
     for (std::size_t i = 0; i < b.size();) {

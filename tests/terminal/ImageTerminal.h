@@ -33,6 +33,9 @@ class ImageTerminal {
     void resize(int columns, int rows);
     // Takes the bytes a program sent; returns the problems found (empty: none).
     std::string feed(std::string_view bytes);
+    // Takes bytes as they come off a stream: a sequence cut off at the end waits for the
+    // rest.
+    std::string feedPart(std::string_view bytes);
     // The text area as shown: backgrounds, then images by layer.
     std::vector<platform::Rgb> screen() const;
     int width() const { return columns_ * cellWidth_; }
@@ -71,6 +74,7 @@ class ImageTerminal {
     std::string pendingData_;
     bool pending_ = false;
     std::string problems_;
+    std::string unfinished_;  // feedPart's: the start of a sequence yet to end
 };
 
 }  // namespace oxu::test
