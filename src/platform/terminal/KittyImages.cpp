@@ -7,6 +7,15 @@
 
 namespace oxu::platform::terminal {
 
+struct KittyImages::Deflater {
+    z_stream stream{};
+};
+
+void KittyImages::DeflaterEnd::operator()(Deflater* d) const {
+    deflateEnd(&d->stream);
+    delete d;
+}
+
 void appendBase64(std::span<const std::uint8_t> bytes, std::string& out) {
     static constexpr char digits[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -60,9 +69,27 @@ void KittyImages::encode() {
     compressed_.resize(size);
     // The best compression for the small edits of every frame, a fast one for whole
     // images, whose flat areas compress well either way.
-    const int level = rgba_.size() <= 256 * 1024 ? Z_BEST_COMPRESSION : 1;
-    if (compress2(compressed_.data(), &size, rgba_.data(), uLong(rgba_.size()), level) != Z_OK)
+    if (rgba_.size() > 256 * 1024) {
+        if (compress2(compressed_.data(), &size, rgba_.data(), uLong(rgba_.size()), 1) != Z_OK)
+            size = 0;
+    } else {
+        if (!edits_) {
+            auto made = std::make_unique<Deflater>();
+            if (deflateInit(&made->stream, Z_BEST_COMPRESSION) == Z_OK)
+                edits_.reset(made.release());
+        } else {
+            deflateReset(&edits_->stream);
+        }
         size = 0;
+        if (edits_) {
+            z_stream& z = edits_->stream;
+            z.next_in = rgba_.data();
+            z.avail_in = uInt(rgba_.size());
+            z.next_out = compressed_.data();
+            z.avail_out = uInt(compressed_.size());
+            size = deflate(&z, Z_FINISH) == Z_STREAM_END ? z.total_out : 0;
+        }
+    }
     compressed_.resize(size);
     encoded_.clear();
     appendBase64(compressed_, encoded_);

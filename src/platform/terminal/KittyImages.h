@@ -8,6 +8,7 @@
 // none, so that no answer is taken for a key.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,13 @@ class KittyImages {
     std::vector<std::uint8_t> rgba_;
     std::vector<std::uint8_t> compressed_;
     std::string encoded_;
+    // The compressor of the small edits, made once and reset for each: made anew, its
+    // tables of a quarter of a megabyte were allocated and cleared at every edit.
+    struct Deflater;
+    struct DeflaterEnd {
+        void operator()(Deflater* d) const;
+    };
+    std::unique_ptr<Deflater, DeflaterEnd> edits_;
 };
 
 // The base64 of `bytes` (RFC 4648, padded), appended to `out`.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "platform/terminal/TerminalSequences.h"
 
@@ -123,8 +122,8 @@ void PixelSession::drawAll(const ScreenSnapshot& screen) {
         cursorToPixel(0, 0);
         KittyImages::solid(kittyLayerImage, beneath, fit.box.columns, fit.box.rows, kittyLayerLayer,
                            out_);
-        const auto dots = raster_.dots();
-        shown_.assign(dots.begin(), dots.end());
+        const auto looks = raster_.looks();
+        shown_.assign(looks.begin(), looks.end());
     } else {
         cursorToPixel(0, 0);
         sixel_.encode(canvas_, {0, 0, canvas_.width(), canvas_.height()}, canvasColours(screen),
@@ -133,24 +132,22 @@ void PixelSession::drawAll(const ScreenSnapshot& screen) {
 }
 
 void PixelSession::noteShown(const DotRectangle& run) {
-    const int width = raster_.width();
-    for (int y = run.top; y < run.top + run.height; ++y)
-        std::memcpy(shown_.data() + std::size_t(y) * width + run.left, raster_.row(y) + run.left,
-                    std::size_t(run.width));
+    const auto looks = raster_.looks();
+    const std::size_t from = std::size_t(run.top / cellHeight) * std::size_t(raster_.columns()) +
+                             std::size_t(run.left / cellWidth);
+    std::copy_n(looks.begin() + std::ptrdiff_t(from), run.width / cellWidth,
+                shown_.begin() + std::ptrdiff_t(from));
 }
 
 DotRectangle PixelSession::moveAlong(const DotRectangle& run) {
     const int first = run.left / cellWidth, end = (run.left + run.width) / cellWidth;
-    const int width = raster_.width();
-    // Whether the cell `column` now shows what the terminal shows at `from`.
+    const std::size_t rowStart = std::size_t(run.top / cellHeight) * std::size_t(raster_.columns());
+    const auto looks = raster_.looks();
+    // Whether the cell `column` now shows what the terminal shows at `from`: cells of one
+    // look have the same dots.
     const auto sameCell = [&](int column, int from) {
         if (from < 0 || from >= raster_.columns()) return false;
-        for (int y = run.top; y < run.top + run.height; ++y)
-            if (std::memcmp(raster_.row(y) + column * cellWidth,
-                            shown_.data() + std::size_t(y) * width + from * cellWidth,
-                            cellWidth) != 0)
-                return false;
-        return true;
+        return looks[rowStart + std::size_t(column)] == shown_[rowStart + std::size_t(from)];
     };
     int bestShift = 0, bestFirst = 0, bestEnd = 0;
     for (int distance = 1; distance <= farthestMove; ++distance) {

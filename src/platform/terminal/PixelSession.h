@@ -62,7 +62,7 @@ class PixelSession {
     // The cursor to the top left of a pixel of the canvas (a cell's top left).
     void cursorToPixel(int x, int y);
     KittyColours kittyColours(const ScreenSnapshot& screen) const;
-    // Notes the dots of `run` as the terminal now shows them.
+    // Notes the cells of `run` as the terminal now shows them.
     void noteShown(const DotRectangle& run);
 
     PixelCaps caps_;
@@ -75,8 +75,8 @@ class PixelSession {
     bool known_ = false;
     std::uint8_t border_ = 0;
     int layered_ = -1;  // kitty: the register the layer beneath shows (-1: none yet)
-    // kitty: the raster's dots as the terminal shows them, for the moves.
-    std::vector<std::uint8_t> shown_;
+    // kitty: the raster's cells as the terminal shows them, for the moves.
+    std::vector<VgaRaster::Look> shown_;
     std::vector<DotRectangle> images_;  // sixel: the update's images
     std::string out_;
 };
