@@ -186,7 +186,8 @@ TEST(PixelSession, AResizeIsDrawnWholeAtTheNewFit) {
 
 // The terminal session's ends, drawn as an image: whether the last screen is handed back
 // as text, none is, or a signal's prepared bytes come after a write cut short, the
-// images are gone and no sixel pixel is left.
+// images are gone and no sixel pixel is left; and the palette, which the run never set,
+// is left alone, in a terminal whose palette the text mode would have used.
 TEST(PixelSession, EveryEndOfTheTerminalSessionLeavesNoImage) {
     const tools::RecordedRun& run = shippedRun();
     ScreenSnapshot screen = screenAt(run, tools::Hundredths{2000});
@@ -197,6 +198,7 @@ TEST(PixelSession, EveryEndOfTheTerminalSessionLeavesNoImage) {
             caps.columns = 80;
             caps.rows = 27;
             caps.pixels = {protocol, {9, 16}};
+            caps.renderer.colours = ColourMode::Palette;
             TerminalSession session(caps);
             ASSERT_TRUE(session.drawsPixels());
             ImageTerminal terminal(80, 27, 9, 16);
@@ -208,6 +210,8 @@ TEST(PixelSession, EveryEndOfTheTerminalSessionLeavesNoImage) {
             ASSERT_EQ(terminal.feed(bytes), "");
             EXPECT_EQ(terminal.kittyImages(), 0u);
             EXPECT_EQ(terminal.sixelPixels(), 0u);
+            for (const char* palette : {"\x1b]4;", "\x1b]104"})
+                EXPECT_EQ(bytes.find(palette), std::string::npos) << "a palette entry set";
         }
     }
 }

@@ -1,5 +1,5 @@
 // The built program in the real terminals that draw images (kitty, xterm as a VT340,
-// mlterm, Konsole), each in an X server of its own (Xvfb): screenshots of the terminal's
+// mlterm), each in an X server of its own (Xvfb): screenshots of the terminal's
 // window compared, pixel for pixel, with the recorder's snapshots of the same screens at
 // the same scale: at the picture and in the marquee at two steps of the pulse; and the
 // end leaves no image behind, the terminal's settings and palette as before. (kitty's colours are
@@ -307,9 +307,9 @@ const ImageTerminalKind kinds[] = {
      0},
     {"xterm_vt340", "xterm",
      "xterm -ti vt340 -geometry 80x{rows}+0+0 -fa 'DejaVu Sans Mono' -fs 11 -e sh {script}", 2},
-    // Not yet here: mlterm (3.9), whose default background reads and shows e5e5e5 rather
-    // than white after a run in sixel, and Konsole (22.12), which draws the pulse's
-    // sixel images too slowly for two of its steps to be seen whole.
+    {"mlterm", "mlterm", "mlterm -g 80x{rows}+0+0 -w 16 --sb=false -e sh {script}", 2},
+    // Not here: Konsole (22.12), which under Xvfb draws the marquee's sixel images (some
+    // 18 KB each) too slowly for two steps of the pulse to be seen whole.
 };
 
 INSTANTIATE_TEST_SUITE_P(UnderXvfb, PixelTerminal, ::testing::ValuesIn(kinds),

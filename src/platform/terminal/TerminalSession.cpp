@@ -111,7 +111,10 @@ std::string TerminalSession::windowGiveBack() const {
 std::string TerminalSession::closing(bool cursorShown) const {
     std::string s(vt::attributesReset);
     const RendererOptions& r = caps_.renderer;
-    if (r.colours == ColourMode::Palette) {
+    // Drawn as an image, the run set no palette entry: none is put back (a terminal may
+    // take an entry set to its own colour for a change, as mlterm takes entry 7 for its
+    // background's).
+    if (r.colours == ColourMode::Palette && !pixels_) {
         if (r.paletteSequence == PaletteSequence::LinuxConsole) {
             s += vt::linuxPaletteReset;  // the console's own palette
         } else {
