@@ -9,9 +9,15 @@
 // and to the first frame, the logins under way at once, what sshd refused, and the
 // totals of the server, of the viewers' side and of the machine. Needs root (serve does).
 //   ssh_sessions_profile [--sessions N] [--rate PER_SECOND] [--window SECONDS] [--each]
-// --each prints a line per session besides the summary. Exits 1 when a goal is missed:
-// every session draws and ends cleanly, 99% of first frames within 300 ms, each session
-// under 0.1% of a core and 4 MiB of proportional memory in all.
+//                        [--pixels]
+// --each prints a line per session besides the summary. --pixels makes every other
+// viewer's terminal answer the pixel questions as kitty does (TERM=xterm-kitty, a window
+// of 720 x 400 pixels), so that its session draws the VGA's dots, and sets the two kinds
+// of session side by side: their processor time and the bytes a second on the wire. Exits
+// 1 when a goal is missed: every session draws and ends cleanly, 99% of first frames
+// within 300 ms, each session in text under 0.1% of a core and every session under 4 MiB
+// of proportional memory in all; with --pixels, the intro in kitty within 1.5 times the
+// processor time of the intro in text (medians).
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -44,6 +50,7 @@ constexpr double memoryGoal = 4.0;        // MiB a session, proportional set siz
 constexpr double firstFrameGoal = 300;    // ms from the start of ssh
 constexpr double firstFrameShare = 0.99;  // of the sessions
 constexpr int lateViewers = 20;           // one at a time once all sessions are in
+constexpr double pixelCpuGoal = 1.5;      // the intro in kitty against in text, medians
 
 // The processes of one session on the server.
 enum Part { intro, monitor, network, wrapper, parts };
@@ -51,6 +58,7 @@ const char* const partNames[parts] = {"the intro", "sshd, the root monitor",
                                       "sshd, the session's process", "timeout"};
 
 struct Viewer {
+    bool kitty = false;  // its terminal draws the kitty protocol's images
     Clock::time_point started;
     double forkMs = 0;                // how long starting ssh took the rig
     std::atomic<double> loginMs{-1};  // when ssh said it had logged in
@@ -132,7 +140,7 @@ int count(const std::string& text, const std::string& what) {
 int main(int argc, char** argv) {
     int sessions = 200;
     double rate = 50, window = 60;
-    bool each = false;
+    bool each = false, pixels = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&] { return i + 1 < argc ? std::atof(argv[++i]) : 0.0; };
@@ -144,11 +152,13 @@ int main(int argc, char** argv) {
             window = value();
         } else if (a == "--each") {
             each = true;
+        } else if (a == "--pixels") {
+            pixels = true;
         } else {
-            std::fprintf(
-                stderr,
-                "usage: %s [--sessions N] [--rate PER_SECOND] [--window SECONDS] [--each]\n",
-                argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--sessions N] [--rate PER_SECOND] [--window SECONDS] "
+                         "[--each] [--pixels]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -209,16 +219,19 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     const std::string accepted = "Accepted none for intro from ";
 
-    // Viewer `i`, from 127.1.x.y.
+    // Viewer `i`, from 127.1.x.y; with --pixels, every other one in kitty.
+    const oxu::test::ImagesDrawn kitty{oxu::test::ImagesDrawn::Kitty, 80, 25, 9, 16};
     auto startViewer = [&](int i) {
         auto v = std::make_unique<Viewer>();
         Viewer* self = v.get();
+        v->kitty = pixels && i % 2 == 0;
         const std::string from =
             "127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
         v->started = Clock::now();
         v->ssh = std::make_unique<oxu::test::SshViewer>(
             server.port(), std::vector<std::string>{"-b", from, "-o", "LogLevel=VERBOSE"},
-            std::vector<std::string>{}, std::vector<std::string>{},
+            std::vector<std::string>{},
+            v->kitty ? std::vector<std::string>{"TERM=xterm-kitty"} : std::vector<std::string>{},
             [self, &picture](const oxu::test::XtermScreen& s) {
                 if (self->firstFrameMs >= 0) return;
                 const double now = 1000 * seconds(Clock::now() - self->started);
@@ -226,8 +239,13 @@ int main(int argc, char** argv) {
                 for (int row = 1; row <= 25 && self->loginMs < 0; ++row)
                     if (s.row(row).find(U"Authenticated to") != std::u32string::npos)
                         self->loginMs = now;
-                if (oxu::test::showsPicture(s, picture)) self->firstFrameMs = now;
-            });
+                // In kitty, the first frame is whole once the layer beneath the picture
+                // has come, the last of its images.
+                const bool drawn = self->kitty ? s.images()->kittyImages() >= 2
+                                               : oxu::test::showsPicture(s, picture);
+                if (drawn) self->firstFrameMs = now;
+            },
+            v->kitty ? kitty : oxu::test::ImagesDrawn{});
         v->forkMs = 1000 * seconds(Clock::now() - v->started);
         return v;
     };
@@ -343,6 +361,8 @@ int main(int argc, char** argv) {
 
     std::vector<double> firstFrame, forks, cpu[parts], pss[parts], cpuAll, pssAll, rssIntro,
         rssSshd, wire, wakeUps[parts], waited[parts];
+    // By kind, text and kitty: the intro's processor time, all of the session's, the wire.
+    std::vector<double> kindIntro[2], kindAll[2], kindWire[2], kindFirstFrame[2];
     int drawn = 0, found = 0, endedEarly = 0;
     if (each)
         std::printf("%7s %9s %9s %9s %9s %9s %9s\n", "session", "1st frame", "intro %", "sshd %",
@@ -353,6 +373,7 @@ int main(int argc, char** argv) {
         if (v.firstFrameMs >= 0) {
             ++drawn;
             firstFrame.push_back(v.firstFrameMs);
+            kindFirstFrame[v.kitty].push_back(v.firstFrameMs);
         }
         if (!v.pids[intro] || !v.pids[monitor] || !v.pids[network] || !v.pids[wrapper]) continue;
         if (v.endedWhileMeasured) {
@@ -378,6 +399,9 @@ int main(int argc, char** argv) {
                           1024);
         wire.push_back(double(v.after[network].writtenBytes - v.before[network].writtenBytes) /
                        measured);
+        kindIntro[v.kitty].push_back(cpu[intro].back());
+        kindAll[v.kitty].push_back(all);
+        kindWire[v.kitty].push_back(wire.back());
         if (each)
             std::printf("%7zu %6.0f ms %9.4f %9.4f %9.4f %5.2f MiB %9.0f\n", i + 1,
                         v.firstFrameMs.load(), cpu[intro].back(),
@@ -453,6 +477,17 @@ int main(int argc, char** argv) {
     line("resident memory, its two sshd processes (MiB)", rssSshd, "%9.2f");
     line("bytes a second on the wire (SSH, to the viewer)", wire, "%9.0f");
     line("the rig: starting an ssh (ms)", forks, "%9.1f");
+    if (pixels) {
+        std::printf("\nby kind of terminal (%zu in text, %zu in kitty)\n", kindAll[0].size(),
+                    kindAll[1].size());
+        for (const int k : {0, 1}) {
+            const std::string kind = k ? "kitty" : "text";
+            line("time to the first frame, " + kind + " (ms)", kindFirstFrame[k], "%9.0f");
+            line("processor, the intro, " + kind + " (% of a core)", kindIntro[k], "%9.4f");
+            line("processor, in all, " + kind + " (% of a core)", kindAll[k], "%9.4f");
+            line("bytes a second on the wire, " + kind, kindWire[k], "%9.0f");
+        }
+    }
 
     const double busyCores = (machineAfter.busySeconds - machineBefore.busySeconds) / measured;
     const double arrivingCores = (arrived.busySeconds - idleMachine.busySeconds) / arriving;
@@ -468,7 +503,8 @@ int main(int argc, char** argv) {
         busyCores, ::sysconf(_SC_NPROCESSORS_ONLN), arrivingCores, machineAfter.usedGiB,
         idleMachine.usedGiB);
 
-    const Summary cpuAllS = summarise(cpuAll), memory = summarise(pssAll);
+    // The processor goal is text's; kitty's is against text.
+    const Summary cpuAllS = summarise(pixels ? kindAll[0] : cpuAll), memory = summarise(pssAll);
     std::vector<std::string> missed;
     if (drawn < sessions) missed.push_back(std::to_string(sessions - drawn) + " did not draw");
     if (endedEarly > 0)
@@ -484,8 +520,9 @@ int main(int argc, char** argv) {
                          std::to_string(sessions));
     char buf[160];
     if (cpuAllS.max >= cpuGoal) {
+        const std::vector<double>& text = pixels ? kindAll[0] : cpuAll;
         const auto over =
-            std::count_if(cpuAll.begin(), cpuAll.end(), [](double c) { return c >= cpuGoal; });
+            std::count_if(text.begin(), text.end(), [](double c) { return c >= cpuGoal; });
         std::snprintf(buf, sizeof buf,
                       "processor: %ld sessions at %.1f%% of a core or more (max %.4f%%)",
                       long(over), cpuGoal, cpuAllS.max);
@@ -494,6 +531,18 @@ int main(int argc, char** argv) {
     if (memory.max >= memoryGoal) {
         std::snprintf(buf, sizeof buf, "memory: up to %.2f MiB a session", memory.max);
         missed.push_back(buf);
+    }
+    if (pixels) {
+        const double text = summarise(kindIntro[0]).median,
+                     kittyCpu = summarise(kindIntro[1]).median;
+        std::printf("\nthe intro in kitty against in text: %.2f times the processor time\n",
+                    kittyCpu / std::max(text, 1e-9));
+        if (kittyCpu > pixelCpuGoal * text) {
+            std::snprintf(buf, sizeof buf,
+                          "kitty: the intro at %.2f times the processor time of text",
+                          kittyCpu / std::max(text, 1e-9));
+            missed.push_back(buf);
+        }
     }
     std::printf(
         "\ngoals: every session draws and ends cleanly, %.0f%% of first frames within %.0f ms, "

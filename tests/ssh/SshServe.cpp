@@ -52,11 +52,13 @@ void endUnwaited(pid_t pid, const std::optional<int>& status, const int stop[2],
 }  // namespace
 
 PtyProcess::PtyProcess(const std::vector<std::string>& argv,
-                       const std::vector<std::string>& environment, Answer answer)
+                       const std::vector<std::string>& environment, Answer answer, PtyWindow window)
     : answer_(std::move(answer)) {
     winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
+    ws.ws_col = std::uint16_t(window.columns);
+    ws.ws_row = std::uint16_t(window.rows);
+    ws.ws_xpixel = std::uint16_t(window.width);
+    ws.ws_ypixel = std::uint16_t(window.height);
     if (::openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0)
         throw std::runtime_error("openpty");
     ::tcgetattr(slave_, &before_);
@@ -337,7 +339,9 @@ std::vector<std::vector<pid_t>> ServeProcess::sessionsOf(const std::vector<pid_t
 
 SshViewer::SshViewer(int port, const std::vector<std::string>& options,
                      const std::vector<std::string>& command,
-                     const std::vector<std::string>& environment, Watch watch) {
+                     const std::vector<std::string>& environment, Watch watch,
+                     const ImagesDrawn& images)
+    : screen_(images) {
     // The caller's options first: of two values for one option, ssh takes the first.
     std::vector<std::string> argv = {"/usr/bin/ssh", "-F", "/dev/null"};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -355,12 +359,18 @@ SshViewer::SshViewer(int port, const std::vector<std::string>& options,
                          [&](const std::string& e) { return e.starts_with(name); }))
             env.push_back(usual);
     }
+    PtyWindow window;
+    if (images.protocol != ImagesDrawn::None)
+        window = {images.columns, images.rows, images.columns * images.cellWidth,
+                  images.rows * images.cellHeight};
     process_ = std::make_unique<PtyProcess>(
-        argv, env, [this, watch = std::move(watch)](std::string_view bytes) {
+        argv, env,
+        [this, watch = std::move(watch)](std::string_view bytes) {
             std::string answer = screen_.show(bytes);
             if (watch) watch(screen_);
             return answer;
-        });
+        },
+        window);
 }
 
 Finished runToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& environment,

@@ -22,13 +22,20 @@ namespace oxu::test {
 
 using Clock = std::chrono::steady_clock;
 
+// A terminal's window: its cells, and its size in pixels (0 x 0: unknown, as most
+// terminals leave it).
+struct PtyWindow {
+    int columns = 80, rows = 25;
+    int width = 0, height = 0;
+};
+
 // A program on a pseudo-terminal that is its controlling terminal, read by a thread into
 // a transcript; what `answer` returns to the bytes read is typed back at once.
 class PtyProcess {
   public:
     using Answer = std::function<std::string(std::string_view)>;
     PtyProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-               Answer answer = {});
+               Answer answer = {}, PtyWindow window = {});
     ~PtyProcess();  // kills the program if it still runs
     PtyProcess(const PtyProcess&) = delete;
     PtyProcess& operator=(const PtyProcess&) = delete;
@@ -134,13 +141,15 @@ class ServeProcess {
 
 // An `ssh` client on a pseudo-terminal of 80 x 25 that answers like xterm (TERM=xterm,
 // a UTF-8 locale), given its options (which win over its own) and the command it asks
-// for; `watch` looks at the screen after each piece of output.
+// for; `watch` looks at the screen after each piece of output. A terminal that draws
+// images (`images`) has the window they tell of, its size in pixels known to the kernel.
 class SshViewer {
   public:
     using Watch = std::function<void(const XtermScreen&)>;
     SshViewer(int port, const std::vector<std::string>& options = {},
               const std::vector<std::string>& command = {},
-              const std::vector<std::string>& environment = {}, Watch watch = {});
+              const std::vector<std::string>& environment = {}, Watch watch = {},
+              const ImagesDrawn& images = {});
 
     PtyProcess& process() { return *process_; }
     const PtyProcess& process() const { return *process_; }

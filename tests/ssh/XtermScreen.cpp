@@ -14,10 +14,22 @@ constexpr std::array<unsigned, 17> xtermColours = {
 
 constexpr char esc = '\x1b';
 
+bool isDeviceAttributesQuery(std::string_view sequence) {
+    return sequence == "\x1b[c" || sequence == "\x1b[0c";
+}
+
 }  // namespace
+
+XtermScreen::XtermScreen(const ImagesDrawn& images) : kind_(images) {
+    if (kind_.protocol != ImagesDrawn::None)
+        images_ = std::make_unique<ImageTerminal>(kind_.columns, kind_.rows, kind_.cellWidth,
+                                                  kind_.cellHeight);
+}
 
 std::string XtermScreen::show(std::string_view bytes) {
     const std::string input = pending_ + std::string(bytes);
+    // The bytes after the round, as they come, to the image terminal.
+    std::size_t imagesFrom = roundOver_ ? pending_.size() : std::string::npos;
     pending_.clear();
     std::string drawn, answers;
     auto draw = [&] {
@@ -42,11 +54,17 @@ std::string XtermScreen::show(std::string_view bytes) {
             if (end >= input.size()) break;
             const std::string_view sequence(input.data() + at, end + 1 - at);
             const bool query = sequence == "\x1b[6n" || sequence == "\x1b[?2026$p" ||
-                               sequence == "\x1b[?u" || sequence == "\x1b[c" ||
-                               sequence == "\x1b[0c";
+                               sequence == "\x1b[?u" || isDeviceAttributesQuery(sequence);
+            const std::string pixelAnswer = answerPixelCsi(sequence);
             if (query) {
                 draw();
                 answers += answerCsi(sequence);
+                if (isDeviceAttributesQuery(sequence) && !roundOver_) {
+                    roundOver_ = true;
+                    imagesFrom = end + 1;
+                }
+            } else if (!pixelAnswer.empty()) {
+                answers += pixelAnswer;
             } else {
                 drawn.append(sequence);
             }
@@ -65,6 +83,12 @@ std::string XtermScreen::show(std::string_view bytes) {
                 drawn.append(input, at, after - at);
             }  // other OSCs change nothing this screen shows
             at = after;
+        } else if (kind == '_' && images_) {
+            // An application program command: a kitty graphics command.
+            const auto st = input.find("\x1b\\", at + 2);
+            if (st == std::string::npos) break;
+            answers += answerKitty(std::string_view(input.data() + at + 2, st - at - 2));
+            at = st + 2;
         } else {
             // ESC, intermediates, a final byte.
             std::size_t end = at + 1;
@@ -77,7 +101,55 @@ std::string XtermScreen::show(std::string_view bytes) {
     }
     if (at < input.size() && input.find(esc, at) == at) pending_ = input.substr(at);
     draw();
+    // Each byte once: the image terminal keeps a sequence cut off for itself.
+    if (images_ && imagesFrom < input.size())
+        imageProblems_ += images_->feedPart(std::string_view(input).substr(imagesFrom));
     return answers;
+}
+
+std::string XtermScreen::answerPixelCsi(std::string_view sequence) const {
+    const int width = kind_.columns * kind_.cellWidth, height = kind_.rows * kind_.cellHeight;
+    switch (kind_.protocol) {
+        case ImagesDrawn::None:
+            return "";
+        case ImagesDrawn::Kitty:
+            if (!kind_.reportsPixels) return "";
+            if (sequence == "\x1b[14t")
+                return "\x1b[4;" + std::to_string(height) + ";" + std::to_string(width) + "t";
+            if (sequence == "\x1b[16t")
+                return "\x1b[6;" + std::to_string(kind_.cellHeight) + ";" +
+                       std::to_string(kind_.cellWidth) + "t";
+            return "";
+        case ImagesDrawn::XtermVt340:
+            // Its window operations are not allowed as it comes; its sixel geometry is its
+            // text area.
+            if (sequence == "\x1b[?1;1;0S") return "\x1b[?1;0;1024S";
+            if (sequence == "\x1b[?2;1;0S")
+                return "\x1b[?2;0;" + std::to_string(width) + ";" + std::to_string(height) + "S";
+            return "";
+    }
+    return "";
+}
+
+std::string XtermScreen::answerKitty(std::string_view body) const {
+    if (kind_.protocol != ImagesDrawn::Kitty || !body.starts_with('G')) return "";
+    // "G keys ; data": a query, and a command not made quiet, are answered with the image
+    // they name (and the frame an edit edits).
+    const std::string_view keys = body.substr(1, body.find(';') - 1);
+    std::string image, answerKeys;
+    bool query = false, edit = false, quiet = false;
+    for (std::size_t at = 0; at <= keys.size();) {
+        std::size_t comma = keys.find(',', at);
+        if (comma == std::string_view::npos) comma = keys.size();
+        const std::string_view key = keys.substr(at, comma - at);
+        if (key.starts_with("i=")) image = std::string(key);
+        query = query || key == "a=q";
+        edit = edit || key == "a=f";
+        quiet = quiet || key == "q=2" || key == "q=1";
+        at = comma + 1;
+    }
+    if (quiet || image.empty() || (!query && !edit)) return "";
+    return "\x1b_G" + image + (edit ? ",r=1" : "") + ";OK\x1b\\";
 }
 
 std::string XtermScreen::answerCsi(std::string_view sequence) {
@@ -87,6 +159,8 @@ std::string XtermScreen::answerCsi(std::string_view sequence) {
     }
     if (sequence == "\x1b[?2026$p") return "\x1b[?2026;0$y";
     if (sequence == "\x1b[?u") return "";
+    if (kind_.protocol == ImagesDrawn::Kitty) return "\x1b[?62;c";
+    if (kind_.protocol == ImagesDrawn::XtermVt340) return "\x1b[?63;1;2;4;6;9;15;16;22;28c";
     return "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 }
 

@@ -77,10 +77,13 @@ class VgaRaster {
     // The palette of the last draw.
     const PaletteRegisters& palette() const { return palette_; }
 
-  private:
     // What a cell shows, packed: the glyph, the indices its glyph and background take,
     // and the cursor's lines and index. Cells of equal looks have equal dots.
     using Look = std::uint32_t;
+    // Each cell's look as drawn, row after row.
+    std::span<const Look> looks() const { return looks_; }
+
+  private:
     static constexpr Look neverDrawn = ~Look{0};
 
     void resize(int columns, int rows);

@@ -7,6 +7,11 @@ std::string colourSettingNotice() {
            "; its value was left out\n";
 }
 
+std::string pixelSettingNotice() {
+    return "oxu-intro: OXU_TERMINAL_PIXELS takes " + pixelSettingNames() +
+           "; its value was left out\n";
+}
+
 std::optional<std::string> windowNotice(TerminalSize window, TerminalSize screen) {
     if (window.holds(screen)) return std::nullopt;
     std::string shown;

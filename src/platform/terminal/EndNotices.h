@@ -12,6 +12,9 @@ namespace oxu::platform::terminal {
 // The colour mode setting named none of the modes.
 std::string colourSettingNotice();
 
+// The pixel setting named none of the settings.
+std::string pixelSettingNotice();
+
 // A window that showed less than the screen: how much, and how to see it all; nothing
 // where it showed all of it.
 std::optional<std::string> windowNotice(TerminalSize window, TerminalSize screen);

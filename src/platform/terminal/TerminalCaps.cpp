@@ -152,7 +152,8 @@ std::string capabilityQuery(const TerminalDescription& d) {
     // a repeat, each followed by a cursor report. Without either a cursor report alone
     // still marks where the colours as found end.
     const bool drawsTries = d.utf8 || d.repeat;
-    if (drawsTries) q += vt::alternateScreenOn;
+    const bool alternateScreen = drawsTries || d.pixelQuestions;
+    if (alternateScreen) q += vt::alternateScreenOn;
     q += vt::cursorHome;
     if (d.utf8) {
         for (const char* glyph : measuredGlyphs) {
@@ -171,11 +172,10 @@ std::string capabilityQuery(const TerminalDescription& d) {
             q += vt::cursorPositionQuery;
         }
     }
-    if (drawsTries) {
-        q += vt::alternateScreenOff;
-    } else {
-        q += vt::cursorPositionQuery;
-    }
+    if (!drawsTries) q += vt::cursorPositionQuery;
+    // What a terminal may draw of questions it does not know stays there too.
+    if (d.pixelQuestions) q += pixelQuestions();
+    if (alternateScreen) q += vt::alternateScreenOff;
     if (!d.linuxConsole) {
         // One entry set and read back: whether a palette change takes effect.
         q += vt::paletteSetReported(probedEntry, vt::colourText(probeColour));
@@ -221,7 +221,7 @@ QueryReplies parseReplies(std::string_view b, bool final, std::size_t* unfinishe
             stopUnfinished();
             break;
         }
-        if (b[i + 1] != '[' && b[i + 1] != ']') {
+        if (b[i + 1] != '[' && b[i + 1] != ']' && b[i + 1] != '_') {
             r.otherBytes += b[i++];
             continue;
         }
@@ -240,18 +240,21 @@ QueryReplies parseReplies(std::string_view b, bool final, std::size_t* unfinishe
                 r.cursorReports.push_back(*report);
             } else if (f == 'c' && body.starts_with('?')) {
                 r.deviceAttributes = true;
+                sortDeviceAttributes(body, r.pixels);
             } else if (f == 'y' && body.starts_with("?2026;") && body.ends_with('$')) {
                 const auto value = replyNumber(body.substr(6, body.size() - 7));
                 r.synchronizedOutput = value == 1 || value == 2 || value == 3;
             } else if (f == 'u' && body.starts_with('?')) {
                 r.kittyKeyboard = true;
-            } else {
+            } else if (!sortPixelReply(body, f, r.pixels)) {
                 r.otherBytes.append(b.substr(i, j + 1 - i));
             }
             i = j + 1;
             continue;
         }
-        // OSC, ended by BEL, by ST, or by a lone ESC (rxvt-unicode ends its replies so).
+        // OSC or APC, ended by BEL, by ST, or by a lone ESC (rxvt-unicode ends its replies
+        // so).
+        const bool command = b[i + 1] == '_';
         std::size_t end = i + 2, endLength = 0;
         for (; end < b.size(); ++end) {
             if (b[end] == '\a') {
@@ -272,7 +275,12 @@ QueryReplies parseReplies(std::string_view b, bool final, std::size_t* unfinishe
             break;
         }
         const std::string_view body = b.substr(i + 2, end - i - 2);
-        if (body.starts_with("4;")) sortColourReply(body.substr(2), r);
+        if (command) {
+            // An APC that is no reply of the round's is no key either: dropped.
+            sortKittyReply(body, r.pixels);
+        } else if (body.starts_with("4;")) {
+            sortColourReply(body.substr(2), r);
+        }
         i = end + endLength;
     }
     return r;

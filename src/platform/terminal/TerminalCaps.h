@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "platform/pc/EgaPalette.h"
+#include "platform/terminal/PixelMode.h"
+#include "platform/terminal/PixelReplies.h"
 #include "platform/terminal/VtRenderer.h"
 
 namespace oxu::platform::terminal {
@@ -50,6 +52,8 @@ struct TerminalDescription {
     // grow.
     TerminalSize window;
     TerminalSize screen;
+    // The round asks whether the terminal draws images (see PixelReplies).
+    bool pixelQuestions = false;
 };
 
 // Whether the round asks a window so described to grow to the screen's size: a window
@@ -75,6 +79,7 @@ struct QueryReplies {
     std::optional<bool> synchronizedOutput;    // DEC mode 2026 known (and usable)
     bool kittyKeyboard = false;
     bool deviceAttributes = false;  // the reply that ends the round came
+    PixelReplies pixels;            // the replies to the pixel questions
     std::string otherBytes;         // bytes that were no reply: keys typed meanwhile
 };
 
@@ -156,6 +161,9 @@ struct TerminalCaps {
     std::optional<WindowResize> windowResize;  // the window asked to grow
     // The colour mode setting named none of the modes, and was left out.
     bool colourSettingUnknown = false;
+    PixelCaps pixels;  // the screen drawn as an image, or as text
+    // The pixel setting named none of the settings, and was left out.
+    bool pixelSettingUnknown = false;
 };
 
 // Chooses the colour mode and the renderer's options from the description and replies.

@@ -125,10 +125,20 @@ void TerminalMachine::present() {
     writer_->flush();
     // While the last update is still on its way, the changes since wait: the next update
     // brings the terminal straight to the state of that moment.
-    if (!writer_->waiting() && dirty_) {
+    const bool pixels = session_->drawsPixels();
+    const bool blinked = pixels && blinks_ && blinkPhaseNow() != shownPhase_;
+    if (!writer_->waiting() && (dirty_ || blinked)) {
         dirty_ = false;
+        // Drawn as an image, the blink's phase is the machine's own, from the display's
+        // start.
+        if (pixels) shownPhase_ = blinkPhaseNow();
+        blinks_ = false;
         if (pc_.textModeShown()) {
             pc_.snapshot(shown_);
+            if (pixels) {
+                shown_.blink = shownPhase_;
+                blinks_ = shown_.cursorVisible() || shown_.anyCellBlinks();
+            }
             writer_->send(session_->update(shown_));
         }
     }
@@ -274,11 +284,26 @@ void TerminalMachine::takeInput(bool knownReadable) {
     if (decoder_.deadline()) pushKeys(decoder_.expire(monotonicNow()));
 }
 
+BlinkPhase TerminalMachine::blinkPhaseNow() const {
+    return blinkPhaseAt(std::chrono::duration<double>(WaitClock::now() - displayStart_).count());
+}
+
+Deadline TerminalMachine::nextBlinkChange() const {
+    if (!session_ || !session_->drawsPixels() || !blinks_) return std::nullopt;
+    const double now = std::chrono::duration<double>(WaitClock::now() - displayStart_).count();
+    return displayStart_ + std::chrono::duration_cast<WaitClock::duration>(
+                               std::chrono::duration<double>(platform::nextBlinkChange(now)));
+}
+
 short TerminalMachine::showAndWait(const Waiting& waiting) {
     handleSignals();
     present();
     handleSignals();  // the update may have found the terminal gone
-    const short ready = wait(waiting);
+    Waiting w = waiting;
+    // An image's blink is drawn at its changes.
+    if (const Deadline blink = nextBlinkChange())
+        w.until = w.until ? std::min(*w.until, *blink) : *blink;
+    const short ready = wait(w);
     handleSignals();
     return ready;
 }
@@ -316,7 +341,10 @@ std::string TerminalMachine::endNotices(bool ranToItsEnd) const {
     if (!tty_) return "";
     std::string notices;
     if (caps_.colourSettingUnknown) notices += colourSettingNotice();
-    if (ranToItsEnd) notices += windowNotice(window_, caps_.screen).value_or("");
+    if (caps_.pixelSettingUnknown) notices += pixelSettingNotice();
+    // An image shows the whole screen in any window.
+    if (ranToItsEnd && caps_.pixels.protocol == PixelProtocol::None)
+        notices += windowNotice(window_, caps_.screen).value_or("");
     return notices;
 }
 

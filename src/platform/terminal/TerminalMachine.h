@@ -156,6 +156,14 @@ class TerminalMachine : private PcHost {
     KeyDecoder decoder_;
     InstalledFiles files_{installedDataDirectory()};
     TerminalSize window_;  // the window's size as last found
+    // Drawn as an image: blinking text and the cursor blink at the VGA's rates, from the
+    // display's start; whether the screen last sent has either, and its phase.
+    WaitClock::time_point displayStart_ = WaitClock::now();
+    bool blinks_ = false;
+    BlinkPhase shownPhase_;
+    // The phase of the blink now, and the moment it next changes (nothing: no blink).
+    BlinkPhase blinkPhaseNow() const;
+    Deadline nextBlinkChange() const;
     bool dirty_ = true;
     // The last wait looked at the terminal's input and took what it found, and nothing
     // has looked since.

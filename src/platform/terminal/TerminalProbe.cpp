@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -48,6 +49,26 @@ TerminalSize windowSize(int fd) {
     return {};
 }
 
+// The window's size in pixels as the kernel has it (0 x 0: unknown, as most terminals
+// leave it; a few count their padding in).
+PixelSize windowPixels(int fd) {
+    winsize ws{};
+    if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0)
+        return {std::min<int>(ws.ws_xpixel, largestPixelSide),
+                std::min<int>(ws.ws_ypixel, largestPixelSide)};
+    return {};
+}
+
+// Whether the run is inside tmux or screen: their variables, or a terminal type of
+// theirs.
+bool multiplexed() {
+    for (const char* name : {"TMUX", "STY"})
+        if (const char* v = std::getenv(name); v && *v) return true;
+    const char* term = std::getenv("TERM");
+    const std::string_view t = term ? term : "";
+    return t.starts_with("screen") || t.starts_with("tmux");
+}
+
 }  // namespace
 
 TerminalDescription describeTerminal(const char* term, const char* colorTerm) {
@@ -80,6 +101,18 @@ TerminalCaps probeTerminal(int fd, TerminalSize screen, std::chrono::millisecond
     const char* setting = std::getenv("OXU_TERMINAL_COLOURS");  // empty: as if unset
     if (setting && !*setting) setting = nullptr;
     if (setting) forced = colourModeFromName(setting);
+    PixelFacts pixelFacts;
+    const char* pixelSetting = std::getenv("OXU_TERMINAL_PIXELS");  // empty: as if unset
+    if (pixelSetting && !*pixelSetting) pixelSetting = nullptr;
+    const std::optional<PixelSetting> pixels =
+        pixelSetting ? pixelSettingFromName(pixelSetting) : std::nullopt;
+    pixelFacts.setting = pixels.value_or(PixelSetting::Auto);
+    pixelFacts.multiplexed = multiplexed();
+    pixelFacts.columns = description.window.columns;
+    pixelFacts.rows = description.window.rows;
+    pixelFacts.windowPixels = windowPixels(fd);
+    // The Linux console draws no images, and could take the questions for others.
+    description.pixelQuestions = !description.linuxConsole && asksPixelQuestions(pixelFacts);
     const int wakeFd = signals ? signals->wakeFd() : -1;
 
     // What the handlers give back while the round runs: the probed entry as it is known
@@ -143,6 +176,9 @@ TerminalCaps probeTerminal(int fd, TerminalSize screen, std::chrono::millisecond
         caps.columns = now.columns;
         caps.rows = now.rows;
     }
+    caps.pixelSettingUnknown = pixelSetting && !pixels;
+    // The replies tell of the window as it was asked (the cells they are shared out over).
+    if (description.pixelQuestions) caps.pixels = decidePixels(pixelFacts, replies.pixels);
     return caps;
 }
 

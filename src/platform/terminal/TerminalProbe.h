@@ -21,7 +21,8 @@ TerminalDescription describeTerminal(const char* term, const char* colorTerm);
 // back. Meanwhile the signal handlers' restore bytes give it back; the replies that have
 // not come by the round's end are left owed (TerminalSignals::expectReplies). The
 // environment variable OXU_TERMINAL_COLOURS (palette, direct, 256, 16, monochrome)
-// forces a colour mode.
+// forces a colour mode; OXU_TERMINAL_PIXELS (auto, kitty, sixel, off) chooses whether
+// the screen is drawn as an image (see PixelMode).
 TerminalCaps probeTerminal(int fd, TerminalSize screen, std::chrono::milliseconds timeout,
                            TerminalSignals* signals);
 

@@ -25,6 +25,9 @@ inline constexpr std::string_view synchronizedEnd = "\x1b[?2026l";
 inline constexpr std::string_view kittyKeysPush = "\x1b[>1u";
 inline constexpr std::string_view kittyKeysPop = "\x1b[<u";
 inline constexpr std::string_view attributesReset = "\x1b[0m";
+// ST: ends a control string (a sixel image, a kitty command) that was cut short; alone,
+// nothing.
+inline constexpr std::string_view stringTerminator = "\x1b\\";
 // The alternate screen, entered with the cursor saved and left with it restored: what
 // the primary screen shows stays as it was.
 inline constexpr std::string_view alternateScreenOn = "\x1b[?1049h";

@@ -6,9 +6,11 @@
 // and the recorder's cast holds the same bytes in the same order.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/pc/ScreenSnapshot.h"
+#include "platform/terminal/PixelSession.h"
 #include "platform/terminal/TerminalCaps.h"
 #include "platform/terminal/VtRenderer.h"
 
@@ -26,8 +28,15 @@ class TerminalSession {
                                      const QueryReplies& replies,
                                      bool leaveAlternateScreen = false);
 
+    // Whether the screen is drawn as an image (TerminalCaps::pixels): then the updates
+    // are the pixel session's, its blinking text and cursor drawn in the snapshots'
+    // phase, and every end deletes the images first, the last screen handed back as
+    // text.
+    bool drawsPixels() const { return pixels_.has_value(); }
+
     // The opening: no autowrap (a glyph drawn too wide cannot wrap the row), and Esc as
-    // an unambiguous sequence where the terminal has the kitty keyboard protocol.
+    // an unambiguous sequence where the terminal has the kitty keyboard protocol; with
+    // pixels, the terminal's cursor hidden (the image has the VGA's).
     std::string start() const;
     // After a stop and continue, which gave the terminal back: the opening again, the
     // window asked to grow again, and the next update draws everything, as what the
@@ -63,6 +72,8 @@ class TerminalSession {
 
     TerminalCaps caps_;
     VtRenderer renderer_;
+    std::optional<PixelSession> pixels_;
+    std::string pixelUpdate_;  // drawn as an image: the last update, in its frame
     std::string interruptedEnd_;
 };
 

@@ -1,0 +1,70 @@
+#include "platform/terminal/SixelImage.h"
+
+#include <algorithm>
+
+#include "platform/terminal/PixelSequences.h"
+#include "platform/terminal/TerminalSequences.h"
+
+namespace oxu::platform::terminal {
+namespace {
+
+constexpr int bandRows = 6;
+
+}  // namespace
+
+void SixelImage::encode(const PixelCanvas& canvas, const DotRectangle& r,
+                        const CanvasColours& colours, std::string& out) {
+    if (r.width <= 0 || r.height <= 0) return;
+    const int width = r.width;
+    vt::sixel::appendStart(out, width, r.height);
+    // The colours the rectangle shows, each defined once.
+    std::uint32_t used = 0;
+    for (int y = r.top; y < r.top + r.height; ++y) {
+        const std::uint8_t* row = canvas.row(y) + r.left;
+        for (int x = 0; x < width; ++x)
+            used |= 1u << row[x];
+    }
+    for (int c = 0; c < pictureColours; ++c) {
+        if (!(used >> c & 1)) continue;
+        const Rgb colour = colours[std::size_t(c)];
+        vt::sixel::appendColourDefinition(out, c, sixelPercent(colour.red),
+                                          sixelPercent(colour.green), sixelPercent(colour.blue));
+    }
+    bits_.resize(std::size_t(pictureColours) * std::size_t(width));
+    for (int band = r.top; band < r.top + r.height; band += bandRows) {
+        if (band > r.top) out += vt::sixel::nextBand;
+        std::fill(bits_.begin(), bits_.end(), 0);
+        std::uint32_t shown = 0;
+        const int rows = std::min(bandRows, r.top + r.height - band);
+        for (int k = 0; k < rows; ++k) {
+            const std::uint8_t* row = canvas.row(band + k) + r.left;
+            const auto bit = std::uint8_t(1u << k);
+            for (int x = 0; x < width; ++x) {
+                bits_[std::size_t(row[x]) * std::size_t(width) + std::size_t(x)] |= bit;
+                shown |= 1u << row[x];
+            }
+        }
+        bool first = true;
+        for (int c = 0; c < pictureColours; ++c) {
+            if (!(shown >> c & 1)) continue;
+            if (!first) out += vt::sixel::bandReturn;
+            first = false;
+            vt::sixel::appendColourSelect(out, c);
+            const std::uint8_t* bits = bits_.data() + std::size_t(c) * std::size_t(width);
+            // The colour's sixels up to its last, in runs.
+            int end = width;
+            while (end > 0 && bits[end - 1] == 0)
+                --end;
+            for (int x = 0; x < end;) {
+                int run = 1;
+                while (x + run < end && bits[x + run] == bits[x])
+                    ++run;
+                vt::sixel::appendRun(out, bits[x], run);
+                x += run;
+            }
+        }
+    }
+    out += vt::stringTerminator;
+}
+
+}  // namespace oxu::platform::terminal
