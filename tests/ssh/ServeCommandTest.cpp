@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "ProcessTree.h"
@@ -164,13 +165,11 @@ TEST(ServeService, TheUnitsCommandServesOutsideSystemd) {
     ASSERT_GE(command.size(), 2u);
     EXPECT_TRUE(command.front().ends_with("/share/oxu-intro/ssh/serve")) << command.front();
     const ReadableCopies scratch;
-    const int port = oxu::test::freePort();
     auto state = std::find(command.begin(), command.end(), "--state");
     ASSERT_NE(state, command.end());
     EXPECT_EQ(state[1], "/var/lib/oxu-intro/ssh");
     state[1] = (scratch / "state").string();
     ASSERT_TRUE(std::all_of(command.back().begin(), command.back().end(), ::isdigit));
-    command.back() = std::to_string(port);
 
     std::vector<std::string> argv = {"/usr/bin/setpriv"};
     if (settings.count("NoNewPrivileges") && settings.find("NoNewPrivileges")->second == "yes")
@@ -183,10 +182,26 @@ TEST(ServeService, TheUnitsCommandServesOutsideSystemd) {
     }
     argv.insert(argv.end(), {"--bounding-set", bounding, "/bin/bash", OXU_SERVE_SCRIPT, "--intro",
                              oxu::test::programPath(), "--picture", picturePath.string()});
-    argv.insert(argv.end(), command.begin() + 1, command.end());
-    PipeProcess serve(argv, {"PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
-                             "JOURNAL_STREAM=8:12345", "LANG=C.UTF-8"});
-    ASSERT_TRUE(waitFor([&] { return serve.shows("A viewer types:"); }, 60s)) << serve.output();
+    argv.insert(argv.end(), command.begin() + 1, command.end() - 1);
+    // A port found free may be taken by another test before sshd binds it: serve then
+    // says so and ends, and another port is tried.
+    int port = 0;
+    std::unique_ptr<PipeProcess> started;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port = oxu::test::freePort();
+        auto withPort = argv;
+        withPort.push_back(std::to_string(port));
+        started = std::make_unique<PipeProcess>(
+            withPort, std::vector<std::string>{
+                          "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
+                          "JOURNAL_STREAM=8:12345", "LANG=C.UTF-8"});
+        PipeProcess& s = *started;
+        ASSERT_TRUE(waitFor([&] { return s.shows("A viewer types:") || s.waitEnd(0s); }, 60s))
+            << s.output();
+        if (!s.waitEnd(0s) || !s.shows("did not start")) break;
+    }
+    PipeProcess& serve = *started;
+    ASSERT_TRUE(serve.shows("A viewer types:")) << serve.output();
 
     SshViewer v(port);
     ASSERT_TRUE(waitForArtwork(v)) << v.process().transcript() << serve.output();
