@@ -57,9 +57,9 @@ std::string compare(const ImageTerminal& t, const Geometry& g, std::int64_t h,
             const Rgb got = shown[std::size_t(y * t.width() + x)];
             if (distance(want, got) <= slack) continue;
             if (wrong++ == 0)
-                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") shows " +
-                        std::to_string(got.red) + "," + std::to_string(got.green) + "," +
-                        std::to_string(got.blue) + " not " + std::to_string(want.red) + "," +
+                first = std::string("(").append(std::to_string(x)) + ", " + std::to_string(y) +
+                        ") shows " + std::to_string(got.red) + "," + std::to_string(got.green) +
+                        "," + std::to_string(got.blue) + " not " + std::to_string(want.red) + "," +
                         std::to_string(want.green) + "," + std::to_string(want.blue);
         }
     if (wrong == 0) return "";

@@ -95,14 +95,14 @@ class XTerminal {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         const std::string d = dir_.string();
-        xvfb_ = std::stoi("0" + run("Xvfb -displayfd 3 -screen 0 1700x1000x24 -fbdir " + d +
-                                    " -nolisten tcp -noreset 3>" + d + "/display >" + d +
-                                    "/xvfb.log 2>&1 & echo $!"));
+        xvfb_ = std::stoi(std::string("0").append(
+            run("Xvfb -displayfd 3 -screen 0 1700x1000x24 -fbdir " + d +
+                " -nolisten tcp -noreset 3>" + d + "/display >" + d + "/xvfb.log 2>&1 & echo $!")));
         if (!waitFor([&] { return readFile(dir_ / "display").find('\n') != std::string::npos; },
                      10s))
             return;
         const std::string number = readFile(dir_ / "display");
-        display_ = ":" + number.substr(0, number.find('\n'));
+        display_ = std::string(":").append(number, 0, number.find('\n'));
         const std::string script =
             "cd " + std::string(OXU_BUILD_DIR) + "; touch " + d + "/ready; while [ ! -e " + d +
             "/go ]; do sleep 0.05; done; stty -g > " + d + "/before; " + OXU_PALETTE_REPORT + " " +
@@ -115,8 +115,9 @@ class XTerminal {
         command.replace(command.find("{script}"), 8, d + "/run.sh");
         if (const auto at = command.find("{rows}"); at != std::string::npos)
             command.replace(at, 6, std::to_string(rows));
-        terminal_ = std::stoi("0" + run(environment() + " setsid sh -c \"exec " + command + "\" >" +
-                                        d + "/terminal.log 2>&1 </dev/null & echo $!"));
+        terminal_ = std::stoi(
+            std::string("0").append(run(environment() + " setsid sh -c \"exec " + command + "\" >" +
+                                        d + "/terminal.log 2>&1 </dev/null & echo $!")));
     }
     ~XTerminal() {
         if (terminal_ > 0) ::kill(-terminal_, SIGKILL);
