@@ -195,22 +195,46 @@ struct Place {
     int x = -1, y = -1, scale = 0;
 };
 
-// Where the picture stands in the shot, at the scale it has: the artwork above the
-// animation row, as the first screen shows it.
-Place findPicture(const Shot& s, const RecordedRun& run, int slack) {
+// The first screen as the recorder draws it, at each scale the window may show and in
+// both blink phases: what the picture is looked for as.
+struct PictureCandidate {
+    RgbImage picture;
+    int scale;
+    int keyX = 0, keyY = 0;  // the first dot unlike the top left one, to rule places out fast
+};
+std::vector<PictureCandidate> pictureCandidates(const RecordedRun& run) {
+    std::vector<PictureCandidate> list;
     for (const int scale : {1, 2}) {
         oxu::platform::ScreenSnapshot first = run.screens.front();
         for (const bool shown : {true, false}) {
             first.blink = {shown, shown};
-            const RgbImage p =
-                oxu::tools::renderScreen(first, oxu::tools::testing::unifont(), scale);
-            const int artwork = 20 * 16 * scale;
-            for (int y = 0; y + p.height() <= s.height; ++y)
-                for (int x = 0; x + p.width() <= s.width; ++x)
-                    if (shows(s, p, x, y, slack, 7, artwork) &&
-                        shows(s, p, x, y, slack, 1, artwork))
-                        return {x, y, scale};
+            PictureCandidate c{
+                oxu::tools::renderScreen(first, oxu::tools::testing::unifont(), scale), scale};
+            const Rgb corner = c.picture.at(0, 0);
+            for (int y = 0; y < c.picture.height() && c.keyX == 0 && c.keyY == 0; ++y)
+                for (int x = 0; x < c.picture.width(); ++x)
+                    if (!alike(c.picture.at(x, y), corner, 0)) {
+                        c.keyX = x, c.keyY = y;
+                        break;
+                    }
+            list.push_back(std::move(c));
         }
+    }
+    return list;
+}
+
+// Where the picture stands in the shot, at the scale it has: the artwork above the
+// animation row, as the first screen shows it.
+Place findPicture(const Shot& s, const std::vector<PictureCandidate>& candidates, int slack) {
+    for (const PictureCandidate& c : candidates) {
+        const RgbImage& p = c.picture;
+        const int artwork = 20 * 16 * c.scale;
+        const Rgb key = p.at(c.keyX, c.keyY);
+        for (int y = 0; y + p.height() <= s.height; ++y)
+            for (int x = 0; x + p.width() <= s.width; ++x)
+                if (alike(s.at(x + c.keyX, y + c.keyY), key, slack) &&
+                    shows(s, p, x, y, slack, 7, artwork) && shows(s, p, x, y, slack, 1, artwork))
+                    return {x, y, c.scale};
     }
     return {};
 }
@@ -226,6 +250,7 @@ TEST_P(PixelTerminal, ShowsTheRecordersPicturesAndEndsInText) {
     for (const char* tool : {"Xvfb", "xdotool", kind.program})
         if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
     const RecordedRun& recorded = oxu::tools::testing::shippedRun();
+    const std::vector<PictureCandidate> firstScreens = pictureCandidates(recorded);
     XTerminal x(kind, 25);
     ASSERT_TRUE(x.ready()) << "the terminal did not start:\n" << x.file("terminal.log");
     x.xdotool("mousemove --sync 1699 999");
@@ -241,7 +266,7 @@ TEST_P(PixelTerminal, ShowsTheRecordersPicturesAndEndsInText) {
         [&] {
             shot = x.shot();
             if (!shot) return false;
-            at = findPicture(*shot, recorded, kind.slack);
+            at = findPicture(*shot, firstScreens, kind.slack);
             return at.scale > 0;
         },
         15s, 200ms))
