@@ -36,6 +36,14 @@ DotRectangle cellsOf(const DotRectangle& run, int first, int end) {
     return {first * cellWidth, run.top, (end - first) * cellWidth, run.height};
 }
 
+// Whether `run` (one of the changed runs) took other dots, not only another colour.
+bool redrawn(const RasterChanges& changes, const DotRectangle& run) {
+    return std::any_of(changes.redrawn.begin(), changes.redrawn.end(), [&](const DotRectangle& r) {
+        return r.left < run.left + run.width && run.left < r.left + r.width &&
+               r.top < run.top + run.height && run.top < r.top + r.height;
+    });
+}
+
 }  // namespace
 
 PixelSession::PixelSession(const PixelCaps& caps, int columns, int rows, const GlyphTable& glyphs)
@@ -126,7 +134,9 @@ void PixelSession::drawAll(const ScreenSnapshot& screen) {
         shown_.assign(looks.begin(), looks.end());
     } else {
         cursorToPixel(0, 0);
-        sixel_.encode(canvas_, {0, 0, canvas_.width(), canvas_.height()}, canvasColours(screen),
+        sixel_.forget();
+        sixel_.beginUpdate();
+        sixel_.append(canvas_, {0, 0, canvas_.width(), canvas_.height()}, canvasColours(screen),
                       out_);
     }
 }
@@ -224,9 +234,14 @@ void PixelSession::updateSixel(const ScreenSnapshot& screen, const RasterChanges
     // rows (or with a gap of a cell or two, which costs less than an image's start)
     // joined, then those of the same columns one below the other: fewer images.
     images_.clear();
+    sixel_.beginUpdate();
+    // Only the redrawn runs' pixels take other indices; the rest are painted as they were.
+    for (const DotRectangle& run : changes.redrawn)
+        sixel_.painted(canvas_.pixelsOf(run));
     const PixelSize cell = canvas_.fit().cell;
     for (const DotRectangle& run : changes.changed) {
-        const DotRectangle painted = canvas_.paint(raster_, run);
+        const DotRectangle painted =
+            redrawn(changes, run) ? canvas_.paint(raster_, run) : canvas_.pixelsOf(run);
         if (painted.width == 0) continue;
         const DotRectangle r = alignedToCells(painted, cell);
         if (!images_.empty()) {
@@ -240,7 +255,8 @@ void PixelSession::updateSixel(const ScreenSnapshot& screen, const RasterChanges
         }
         images_.push_back(r);
     }
-    std::vector<DotRectangle> stacked;
+    std::vector<DotRectangle>& stacked = stacked_;
+    stacked.clear();
     for (const DotRectangle& r : images_) {
         bool joined = false;
         for (DotRectangle& above : stacked) {
@@ -256,7 +272,7 @@ void PixelSession::updateSixel(const ScreenSnapshot& screen, const RasterChanges
     const CanvasColours colours = canvasColours(screen);
     for (const DotRectangle& image : stacked) {
         cursorToPixel(image.left, image.top);
-        sixel_.encode(canvas_, image, colours, out_);
+        sixel_.append(canvas_, image, colours, out_);
     }
 }
 
