@@ -78,8 +78,13 @@ class PixelSession {
     int layered_ = -1;  // kitty: the register the layer beneath shows (-1: none yet)
     // kitty: the raster's cells as the terminal shows them, for the moves.
     std::vector<VgaRaster::Look> shown_;
-    std::vector<DotRectangle> images_;   // sixel: the update's images
-    std::vector<DotRectangle> stacked_;  // sixel: those joined one below the other
+    // sixel: the update's images, and those joined one below the other.
+    struct SixelPiece {
+        DotRectangle pixels;
+        bool redrawn;  // its cells took other dots (else only another colour)
+    };
+    std::vector<SixelPiece> images_;
+    std::vector<SixelPiece> stacked_;
     std::string out_;
 };
 
