@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <span>
 
 #include "platform/terminal/TerminalSequences.h"
 
@@ -126,7 +127,9 @@ void PixelSession::drawAll(const ScreenSnapshot& screen) {
         shown_.assign(looks.begin(), looks.end());
     } else {
         cursorToPixel(0, 0);
-        sixel_.encode(canvas_, {0, 0, canvas_.width(), canvas_.height()}, canvasColours(screen),
+        sixel_.forget();
+        sixel_.beginUpdate();
+        sixel_.append(canvas_, {0, 0, canvas_.width(), canvas_.height()}, canvasColours(screen),
                       out_);
     }
 }
@@ -222,41 +225,69 @@ void PixelSession::updateSixel(const ScreenSnapshot& screen, const RasterChanges
     if (changes.changed.empty()) return;
     // The changed runs as whole cells of the terminal, those side by side on the same
     // rows (or with a gap of a cell or two, which costs less than an image's start)
-    // joined, then those of the same columns one below the other: fewer images.
+    // joined, then those of the same columns one below the other: fewer images. The
+    // redrawn cells and those only recoloured go apart, so that the images of the latter
+    // keep their places from one update to the next and go again from their kept bands.
     images_.clear();
+    sixel_.beginUpdate();
+    for (const DotRectangle& run : changes.redrawn)
+        sixel_.painted(canvas_.pixelsOf(run));
     const PixelSize cell = canvas_.fit().cell;
-    for (const DotRectangle& run : changes.changed) {
-        const DotRectangle painted = canvas_.paint(raster_, run);
-        if (painted.width == 0) continue;
+    const auto add = [&](const DotRectangle& run, bool redrawn) {
+        // Only the redrawn cells' pixels take other indices; the others are as painted.
+        const DotRectangle painted = redrawn ? canvas_.paint(raster_, run) : canvas_.pixelsOf(run);
+        if (painted.width == 0) return;
         const DotRectangle r = alignedToCells(painted, cell);
         if (!images_.empty()) {
-            DotRectangle& last = images_.back();
-            const int gap = r.left - (last.left + last.width);
-            if (last.top == r.top && last.height == r.height && gap >= 0 &&
-                gap <= joinedGap * cell.width) {
-                last.width = r.left + r.width - last.left;
-                continue;
+            SixelPiece& last = images_.back();
+            const int gap = r.left - (last.pixels.left + last.pixels.width);
+            if (last.redrawn == redrawn && last.pixels.top == r.top &&
+                last.pixels.height == r.height && gap >= 0 && gap <= joinedGap * cell.width) {
+                last.pixels.width = r.left + r.width - last.pixels.left;
+                return;
             }
         }
-        images_.push_back(r);
+        images_.push_back({r, redrawn});
+    };
+    // Both lists of runs go row by row, left to right, and each redrawn run lies within
+    // a changed one.
+    const std::span<const DotRectangle> redrawn = changes.redrawn;
+    std::size_t next = 0;
+    for (const DotRectangle& run : changes.changed) {
+        const int end = run.left + run.width;
+        for (int x = run.left; x < end;) {
+            while (next < redrawn.size() &&
+                   (redrawn[next].top < run.top || (redrawn[next].top == run.top &&
+                                                    redrawn[next].left + redrawn[next].width <= x)))
+                ++next;
+            const bool inRow =
+                next < redrawn.size() && redrawn[next].top == run.top && redrawn[next].left < end;
+            const bool isRedrawn = inRow && redrawn[next].left <= x;
+            const int to = isRedrawn ? std::min(end, redrawn[next].left + redrawn[next].width)
+                           : inRow   ? redrawn[next].left
+                                     : end;
+            add({x, run.top, to - x, run.height}, isRedrawn);
+            x = to;
+        }
     }
-    std::vector<DotRectangle> stacked;
-    for (const DotRectangle& r : images_) {
+    stacked_.clear();
+    for (const SixelPiece& piece : images_) {
         bool joined = false;
-        for (DotRectangle& above : stacked) {
-            if (above.left == r.left && above.width == r.width &&
-                above.top + above.height == r.top) {
-                above.height += r.height;
+        for (SixelPiece& above : stacked_) {
+            if (above.redrawn == piece.redrawn && above.pixels.left == piece.pixels.left &&
+                above.pixels.width == piece.pixels.width &&
+                above.pixels.top + above.pixels.height == piece.pixels.top) {
+                above.pixels.height += piece.pixels.height;
                 joined = true;
                 break;
             }
         }
-        if (!joined) stacked.push_back(r);
+        if (!joined) stacked_.push_back(piece);
     }
     const CanvasColours colours = canvasColours(screen);
-    for (const DotRectangle& image : stacked) {
-        cursorToPixel(image.left, image.top);
-        sixel_.encode(canvas_, image, colours, out_);
+    for (const SixelPiece& image : stacked_) {
+        cursorToPixel(image.pixels.left, image.pixels.top);
+        sixel_.append(canvas_, image.pixels, colours, out_);
     }
 }
 

@@ -7,8 +7,9 @@
 //   transparent in the image and shown by a one-pixel image of its colour stretched
 //   beneath, so that its change re-sends that pixel alone;
 // - sixel: the changed rectangles as sixel images, and for a palette change the
-//   rectangles that show the register. Sixel images keep off the last row (a terminal
-//   scrolls when one reaches it).
+//   rectangles that show the register, their bands kept where their pixels are
+//   unchanged. Sixel images keep off the last row (a terminal scrolls when one reaches
+//   it).
 // The end deletes the images and clears the text area, for the text that follows.
 #pragma once
 
@@ -21,7 +22,7 @@
 #include "platform/terminal/KittyImages.h"
 #include "platform/terminal/PixelCanvas.h"
 #include "platform/terminal/PixelMode.h"
-#include "platform/terminal/SixelImage.h"
+#include "platform/terminal/SixelImages.h"
 
 namespace oxu::platform::terminal {
 
@@ -70,14 +71,20 @@ class PixelSession {
     int rows_;
     VgaRaster raster_;
     PixelCanvas canvas_;
-    SixelImage sixel_;
+    SixelImages sixel_;
     KittyImages kitty_;
     bool known_ = false;
     std::uint8_t border_ = 0;
     int layered_ = -1;  // kitty: the register the layer beneath shows (-1: none yet)
     // kitty: the raster's cells as the terminal shows them, for the moves.
     std::vector<VgaRaster::Look> shown_;
-    std::vector<DotRectangle> images_;  // sixel: the update's images
+    // sixel: the update's images, and those joined one below the other.
+    struct SixelPiece {
+        DotRectangle pixels;
+        bool redrawn;  // its cells took other dots (else only another colour)
+    };
+    std::vector<SixelPiece> images_;
+    std::vector<SixelPiece> stacked_;
     std::string out_;
 };
 

@@ -15,26 +15,37 @@ constexpr int bandRows = 6;
 void SixelImage::encode(const PixelCanvas& canvas, const DotRectangle& r,
                         const CanvasColours& colours, std::string& out) {
     if (r.width <= 0 || r.height <= 0) return;
-    const int width = r.width;
-    vt::sixel::appendStart(out, width, r.height);
+    bands_.clear();
+    const SixelColourSet shown = encodeBands(canvas, r, bands_);
+    appendImage(r, shown, colours, bands_, out);
+}
+
+void SixelImage::appendImage(const DotRectangle& r, SixelColourSet shown,
+                             const CanvasColours& colours, std::string_view bands,
+                             std::string& out) {
+    if (r.width <= 0 || r.height <= 0) return;
+    vt::sixel::appendStart(out, r.width, r.height);
     // The colours the rectangle shows, each defined once.
-    std::uint32_t used = 0;
-    for (int y = r.top; y < r.top + r.height; ++y) {
-        const std::uint8_t* row = canvas.row(y) + r.left;
-        for (int x = 0; x < width; ++x)
-            used |= 1u << row[x];
-    }
     for (int c = 0; c < pictureColours; ++c) {
-        if (!(used >> c & 1)) continue;
+        if (!(shown >> c & 1)) continue;
         const Rgb colour = colours[std::size_t(c)];
         vt::sixel::appendColourDefinition(out, c, sixelPercent(colour.red),
                                           sixelPercent(colour.green), sixelPercent(colour.blue));
     }
+    out += bands;
+    out += vt::stringTerminator;
+}
+
+SixelColourSet SixelImage::encodeBands(const PixelCanvas& canvas, const DotRectangle& r,
+                                       std::string& out) {
+    if (r.width <= 0 || r.height <= 0) return 0;
+    const int width = r.width;
+    SixelColourSet used = 0;
     bits_.resize(std::size_t(pictureColours) * std::size_t(width));
     for (int band = r.top; band < r.top + r.height; band += bandRows) {
         if (band > r.top) out += vt::sixel::nextBand;
         std::fill(bits_.begin(), bits_.end(), 0);
-        std::uint32_t shown = 0;
+        SixelColourSet shown = 0;
         const int rows = std::min(bandRows, r.top + r.height - band);
         for (int k = 0; k < rows; ++k) {
             const std::uint8_t* row = canvas.row(band + k) + r.left;
@@ -44,6 +55,7 @@ void SixelImage::encode(const PixelCanvas& canvas, const DotRectangle& r,
                 shown |= 1u << row[x];
             }
         }
+        used |= shown;
         bool first = true;
         for (int c = 0; c < pictureColours; ++c) {
             if (!(shown >> c & 1)) continue;
@@ -64,7 +76,7 @@ void SixelImage::encode(const PixelCanvas& canvas, const DotRectangle& r,
             }
         }
     }
-    out += vt::stringTerminator;
+    return used;
 }
 
 }  // namespace oxu::platform::terminal
