@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 namespace oxu::tools::testing {
 namespace {
@@ -30,10 +31,13 @@ CellColours coloursOf(const RecordedState& state, const TextCell& cell, bool bli
 }  // namespace
 
 std::vector<std::uint8_t> shippedPicture() {
+    // Without the picture no recorded run can be made: the test stops here, rather than
+    // going on with an empty run.
     const char* path = std::getenv("OXU_PICTURE");
-    EXPECT_NE(path, nullptr) << "OXU_PICTURE names the built ZOVIVAV.DAT";
-    std::ifstream in(path ? path : "", std::ios::binary);
-    EXPECT_TRUE(in) << path;
+    if (path == nullptr)
+        throw std::runtime_error("OXU_PICTURE must name the built ZOVIVAV.DAT (ctest sets it)");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error(std::string("cannot read ") + path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
