@@ -1,8 +1,9 @@
 // The built program in real terminal emulators (xterm, rxvt-unicode, st, xfce4-terminal
-// on VTE), each in an X server of its own (Xvfb): screenshots of the terminal's window at
-// chosen moments, pixels checked at chosen cells. The artwork in the default palette,
-// the title on row 21, the marquee's colour following the pulse, and at the end the
-// credits in the terminal's own colours with its palette and settings as before.
+// on VTE, mlterm), each in an X server of its own (Xvfb), drawing text: screenshots of
+// the terminal's window at chosen moments, pixels checked at chosen cells. The artwork in
+// the default palette, the title on row 21, the marquee's colour following the pulse, and
+// at the end the credits in the terminal's own colours with its palette and settings as
+// before.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -215,8 +216,10 @@ class XRun {
         fs::remove_all(dir_, ignored);
     }
 
+    // Text, also where the terminal draws images (mlterm): the pixel test has those.
     std::string environment() const {
-        return "env -u COLORTERM -u OXU_TERMINAL_COLOURS -u TMUX -u TERM_PROGRAM DISPLAY=" +
+        return "env -u COLORTERM -u OXU_TERMINAL_COLOURS -u TMUX -u TERM_PROGRAM "
+               "OXU_TERMINAL_PIXELS=off DISPLAY=" +
                display_ + " LANG=C.UTF-8 LC_ALL=C.UTF-8 NO_AT_BRIDGE=1 HOME=" + dir_.string();
     }
     bool ready() const {
@@ -503,7 +506,12 @@ const TerminalKind xfce4Terminal{
     "dbus-run-session -- xfce4-terminal --disable-server --geometry=80x{rows}+0+0 --hide-menubar "
     "--hide-toolbar --hide-scrollbar --font='DejaVu Sans Mono 11' -x sh {script}"};
 
-const TerminalKind kinds[] = {xterm, rxvtUnicode, st, xfce4Terminal};
+// mlterm's default colours follow palette entries 0 and 7 (set, its background shows
+// the colour set): the end has to give them back too.
+const TerminalKind mlterm{"mlterm", "mlterm",
+                          "mlterm -g 80x{rows}+0+0 -w 16 --sb=false -e sh {script}"};
+
+const TerminalKind kinds[] = {xterm, rxvtUnicode, st, xfce4Terminal, mlterm};
 
 INSTANTIATE_TEST_SUITE_P(UnderXvfb, RealTerminal, ::testing::ValuesIn(kinds),
                          [](const auto& info) { return std::string(info.param.name); });
